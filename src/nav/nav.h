@@ -1,0 +1,48 @@
+// Navigation: links, link resolution, history, text scan and search, the
+// line editor, the directory page and external programs.
+#pragma once
+
+#include <string>
+
+#include "shell/viewer.h"
+
+namespace qv {
+
+// ---- link selection and address entry ------------------------------------
+void FollowSelected(Viewer& v, int mode);
+// Folds a fragment or anchor name as FindText folds document bytes.
+std::string FoldAnchor(Viewer& v, const std::string& text, size_t max);
+
+// ---- link resolution and schemes ------------------------------------------
+void FollowLink(Viewer& v, std::string target);
+
+// ---- history ring ---------------------------------------------------------
+void ResetHistory(Viewer& v);
+void PushDocument(Viewer& v);
+void PushPosition(Viewer& v);
+void GoBack(Viewer& v);
+void GoForward(Viewer& v);
+
+// ---- text scan ------------------------------------------------------------
+int32_t FindText(Viewer& v, const std::string& pattern, int32_t start);
+
+// ---- line editor ----------------------------------------------------------
+void EditLine(Viewer& v, std::string& text);
+void PutField(Viewer& v, int column, int row, const std::string& text);
+int TrimmedLength(const std::string& text);
+
+// ---- directory listing page -----------------------------------------------
+std::string ListingFileName(Viewer& v);
+std::string WriteListing(Viewer& v);
+
+// ---- external programs ----------------------------------------------------
+bool RunExternal(Viewer& v, std::string& path);
+// Quotes a text for the host shell so that it stays one literal word.
+std::string QuoteForShell(const std::string& text);
+
+// ---- search commands ------------------------------------------------------
+void FindAndShow(Viewer& v, const std::string& pattern, int32_t start);
+void SearchPrompt(Viewer& v);
+void SearchAgain(Viewer& v);
+
+}  // namespace qv

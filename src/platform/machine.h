@@ -1,0 +1,242 @@
+// The emulated PC: one object owns the address space, the BIOS data area,
+// video memory, the DOS memory arena, open files, the console, the keyboard,
+// the clock and the speaker. Everything above this folder talks to DOS and
+// the BIOS through it and never learns that it runs on Linux.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// Thrown by a key read when no key can ever come again: the terminal closed
+// (EOF on input, SIGHUP) or a test's key script ran out. The program's main
+// routine catches it, gives the terminal back and ends; a test fails loudly.
+struct KeyboardGone {
+  std::string why;
+};
+
+// DOS error codes the viewer can meet.
+enum DosError : int {
+  DosErrNone = 0,
+  DosErrFunction = 1,
+  DosErrFileNotFound = 2,
+  DosErrPathNotFound = 3,
+  DosErrTooManyFiles = 4,
+  DosErrAccessDenied = 5,
+  DosErrInvalidHandle = 6,
+  DosErrNoMemory = 8,
+  DosErrInvalidDrive = 15,
+  DosErrNoMoreFiles = 18,
+  DosErrWriteFault = 29,
+  DosErrReadFault = 30,
+  DosErrDiskFull = 39,
+};
+
+// File attribute bits as find-first reports them.
+enum : uint8_t {
+  AttrReadOnly = 0x01,
+  AttrHidden = 0x02,
+  AttrSystem = 0x04,
+  AttrDirectory = 0x10,
+  AttrArchive = 0x20,
+};
+
+// One directory search (find first / find next). The entries are taken when
+// the search starts; each is reported by its 8.3 alias.
+struct FindRecord {
+  std::string name;  // 8.3 alias, upper case
+  uint8_t attr = 0;
+  int32_t size = 0;
+  // search state
+  std::vector<std::string> pending;  // host names still to report
+  std::string hostDir;
+  size_t next = 0;
+};
+
+// The outside world: a real terminal or a test script.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Screen size the adapter is set up with at power-on.
+  virtual int Rows() const = 0;
+  virtual int Columns() const { return 80; }
+  // True when the display is monochrome (video mode 7).
+  virtual bool Monochrome() const = 0;
+  // Blocks for the next byte of keyboard input (PC key codes: an extended
+  // key comes as 0 and then its scan code). Throws KeyboardGone.
+  virtual uint8_t ReadKeyByte() = 0;
+  // Milliseconds since local midnight, from which the tick count is derived.
+  virtual int64_t MillisecondsSinceMidnight() = 0;
+  // Console text written before the screen is taken over, as CP866 bytes.
+  virtual void EchoConsole(const std::string& cp866) = 0;
+  // A line for the user outside the screen (standard error).
+  virtual void ErrorOutput(const std::string& text) = 0;
+  // Brings the view up to date with video memory (only changed cells).
+  virtual void Refresh(const class Machine& pc) = 0;
+  // The whole view has to be repainted at the next refresh.
+  virtual void Invalidate() = 0;
+  // Raw mode on / terminal as found.
+  virtual void TakeOver() = 0;
+  virtual void GiveBack() = 0;
+  virtual void Bell() = 0;
+  // The adapter set a video mode: the screen was cleared.
+  virtual void ModeSet() {}
+  // Environment overrides (test backend); empty optional means host env.
+  virtual bool Environment(const std::string& name, std::string& value) const;
+  // Host path of the program file.
+  virtual std::string ProgramHostPath() const;
+};
+
+class Machine {
+ public:
+  explicit Machine(std::unique_ptr<Backend> backend);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Backend& backend() { return *backend_; }
+  const Backend& backend() const { return *backend_; }
+
+  // ---- address space -------------------------------------------------
+  static constexpr uint32_t kMemSize = 0x100000;
+  uint8_t* Linear(uint32_t linear) { return &mem_[linear & (kMemSize - 1)]; }
+  const uint8_t* Linear(uint32_t linear) const {
+    return &mem_[linear & (kMemSize - 1)];
+  }
+  uint8_t* At(uint16_t seg, uint16_t off) {
+    return Linear((uint32_t(seg) << 4) + off);
+  }
+  uint8_t PeekByte(uint16_t seg, uint16_t off) const {
+    return *Linear((uint32_t(seg) << 4) + off);
+  }
+  void PokeByte(uint16_t seg, uint16_t off, uint8_t v) { *At(seg, off) = v; }
+  uint16_t PeekWord(uint16_t seg, uint16_t off) const;
+  void PokeWord(uint16_t seg, uint16_t off, uint16_t v);
+  uint32_t PeekDword(uint16_t seg, uint16_t off) const;
+  void PokeDword(uint16_t seg, uint16_t off, uint32_t v);
+
+  // ---- int 21h 48h/49h: paragraphs of the conventional-memory arena ----
+  // Returns DosErrNone and the segment, or DosErrNoMemory.
+  int AllocateParagraphs(uint16_t paragraphs, uint16_t& segment);
+  // DosErrNone, or 9 (invalid block) for a segment that is no block.
+  int FreeParagraphs(uint16_t segment);
+  // Sets the arena's free size in bytes (rounded down to paragraphs);
+  // existing blocks are forgotten. Tests use it for out-of-memory paths.
+  void SetArenaBytes(uint32_t bytes);
+  uint32_t FreeArenaBytes() const;
+
+  // ---- files (DOS handles, negative DOS error codes) -------------------
+  // mode 0 read only, 1 write only, 2 read/write.
+  int OpenFile(const std::string& dosPath, int mode);
+  // Creates or truncates; the new file's last component is lower case.
+  int CreateFile(const std::string& dosPath);
+  int32_t ReadFile(int handle, uint8_t* buffer, int32_t count);
+  int32_t WriteFile(int handle, const uint8_t* buffer, int32_t count);
+  int SeekFile(int handle, int32_t position);
+  // Size clamped to 7FFFFFFFh; negative DOS error code on a bad handle.
+  int32_t FileSize(int handle);
+  int CloseFile(int handle);
+  int DeleteFile(const std::string& dosPath);
+
+  // ---- directories and paths ------------------------------------------
+  // "C:\DIR\SUB" (aliases, upper case); "C:\" at the root.
+  std::string CurrentDirectory() const;
+  int ChangeDirectory(const std::string& dosPath);
+  // DOS full-path expansion: drive and current directory put in front of a
+  // relative path, "." and ".." resolved, ASCII letters upper-cased.
+  std::string ExpandPath(const std::string& dosPath) const;
+  // Host path for a DOS path; false (and err) when it does not resolve.
+  // With forCreate the last component need not exist (it is then made
+  // lower case).
+  bool ResolvePath(const std::string& dosPath, std::string& hostPath,
+                   int& err, bool forCreate = false) const;
+  // DOS form of a host path (aliases, upper case): "/" is "C:\".
+  std::string DosFormOf(const std::string& hostPath) const;
+  std::string HostCurrentDirectory() const { return hostCwd_; }
+
+  int FindFirst(const std::string& dosPattern, uint16_t attr, FindRecord& rec);
+  int FindNext(FindRecord& rec);
+
+  // ---- environment and the program's own path -------------------------
+  bool GetEnvironment(const std::string& name, std::string& value) const;
+  std::string ProgramPath() const;  // DOS form
+
+  // ---- BIOS video ------------------------------------------------------
+  void SetVideoMode(uint8_t mode);     // int 10h 00h: clears the screen
+  void SetCursorShape(uint16_t shape);  // int 10h 01h
+  void SetCursorPosition(uint8_t col, uint8_t row);  // int 10h 02h, page 0
+  void SelectBlink(bool blink);        // int 10h 1003h
+  void OutPort(uint16_t port, uint16_t value);  // CGA 3D8h: ignored
+  void SelectScanLines(uint8_t code);  // int 10h 12h BL=30h: AL 0 200, 2 400
+  void LoadRomFont8x14();              // int 10h 1111h
+  uint16_t VideoSegment() const { return PeekByte(0x40, 0x49) == 7 ? 0xB000 : 0xB800; }
+  uint16_t CursorShape() const { return cursorShape_; }
+  bool BlinkEnabled() const { return blink_; }
+  int ScreenRows() const { return PeekByte(0x40, 0x84) + 1; }
+  int ScreenColumns() const { return PeekWord(0x40, 0x4A); }
+
+  // ---- console ---------------------------------------------------------
+  uint8_t textAttr = 0x07;  // current console text attribute
+  // Writes CP866 text at the BIOS cursor with textAttr, wrapping and
+  // scrolling like a PC console (CR, LF, BS, BEL understood).
+  void ConsoleWrite(const std::string& text);
+  // Clears from the cursor to the end of its row with textAttr.
+  void ConsoleClearToEndOfRow();
+  // Line input with echo, at most maxLen characters (see the search prompt).
+  std::string ConsoleReadLine(int maxLen);
+  // int 21h 07h: one key byte without echo.
+  uint8_t ReadRawKey();
+  void SetBreakCheck(bool on) { breakCheck_ = on; }
+
+  // ---- clock and speaker -------------------------------------------------
+  // Refreshes 0040:006C from the host clock and returns it.
+  uint32_t ReadTickCount();
+  void Speaker(bool on);
+
+  // ---- child programs ----------------------------------------------------
+  // Runs a host shell command line with the terminal given back; returns
+  // its exit status (not examined by the viewer).
+  int RunHostCommand(const std::string& commandLine);
+
+  // The screen has been taken over / is handed back (around children, exit).
+  void TakeOverTerminal();
+  void GiveBackTerminal();
+
+  // Brings the terminal up to date with video memory.
+  void Refresh();
+  // A one-line message on standard error (fatal start-up failures).
+  void WriteStandardError(const std::string& text) { backend_->ErrorOutput(text); }
+
+  const std::vector<uint8_t>& memory() const { return mem_; }
+
+  // Host file handles kept open for DOS handles (index = DOS handle).
+  struct OpenHostFile {
+    int fd = -1;
+    std::string hostPath;
+  };
+
+ private:
+  void InitBiosDataArea();
+  void ScrollUp();
+  int NewHandle(int fd, const std::string& hostPath);
+
+  std::unique_ptr<Backend> backend_;
+  std::vector<uint8_t> mem_;
+  // arena: list of [segment, paragraphs) blocks in use
+  uint16_t arenaBase_ = 0x1000;
+  uint16_t arenaTop_ = 0xA000;
+  std::map<uint16_t, uint16_t> blocks_;
+  std::vector<OpenHostFile> files_;
+  std::string hostCwd_;
+  uint16_t cursorShape_ = 0x0607;
+  bool blink_ = true;
+  bool breakCheck_ = true;
+  bool takenOver_ = false;
+  bool speakerOn_ = false;
+};
+
+}  // namespace qv

@@ -1,0 +1,86 @@
+// Layout and rendering: line table, code tables, line layout, references,
+// screen cells, page drawing and text export.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "shell/viewer.h"
+
+namespace qv {
+
+// ---- line table -----------------------------------------------------------
+// Entry of line n (n from -1 to 10000) inside the DOS block.
+inline uint8_t* LineEntryAt(Viewer& v, int n) {
+  return v.lines.entries + 6 * (n + 1);
+}
+inline int32_t LineStart(Viewer& v, int n) {
+  const uint8_t* e = LineEntryAt(v, n);
+  return int32_t(uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16 |
+                 uint32_t(e[3]) << 24);
+}
+inline void SetLineStart(Viewer& v, int n, int32_t start) {
+  uint8_t* e = LineEntryAt(v, n);
+  uint32_t u = uint32_t(start);
+  e[0] = uint8_t(u); e[1] = uint8_t(u >> 8); e[2] = uint8_t(u >> 16); e[3] = uint8_t(u >> 24);
+}
+inline uint8_t LineFlags(Viewer& v, int n) { return LineEntryAt(v, n)[4]; }
+inline void SetLineFlags(Viewer& v, int n, uint8_t f) { LineEntryAt(v, n)[4] = f; }
+inline uint8_t LineStyle(Viewer& v, int n) { return LineEntryAt(v, n)[5]; }
+inline void SetLineStyle(Viewer& v, int n, uint8_t s) { LineEntryAt(v, n)[5] = s; }
+// Every reader takes a start not below NoLine as "no line".
+inline bool HasLine(Viewer& v, int n) { return LineStart(v, n) < NoLine; }
+// Binds the host view of the line table block after it was obtained.
+void AttachLineTable(Viewer& v);
+// Interface 1: every entry NoLine, flags 40h, style 80h; LineStart(0) := BeginPos.
+void ResetLineTable(Viewer& v);
+// Resets one slot to NoLine, 40h, 80h.
+void ClearLineEntry(Viewer& v, int n);
+
+// ---- code tables and encoding detection ----------------------------------
+extern const std::array<std::array<uint8_t, 256>, 4> CodeTable;
+extern const std::array<uint8_t, 256> UpperTable;
+extern const std::array<uint8_t, 128> LetterWeights;
+constexpr int32_t SampleLimit = 8192;
+int16_t DetectEncoding(int32_t count, const uint8_t* sample);
+void BuildDisplayMap(Viewer& v);
+void SelectEncoding(Viewer& v);
+void CycleEncoding(Viewer& v);
+
+// ---- line layout ----------------------------------------------------------
+// Working values of one LayoutLine call, shared with the decoders.
+struct LineScan {
+  int32_t p = 0;
+  int32_t Col = 0;
+  int32_t BreakPos = 0;
+  int32_t BreakCol = 0;
+  int16_t line = 0;
+  uint8_t SeparatorMark = 0;
+  uint8_t BreakStyle = 0x80;  // Style in force where BreakPos was last set
+};
+void LayoutLine(Viewer& v, int16_t row, int16_t line);
+int AppendChar(Viewer& v, uint8_t byte, uint8_t style);
+
+// ---- character references and quoted-printable ---------------------------
+void DecodeReference(Viewer& v, LineScan& s);
+void DecodeNumeric(Viewer& v, LineScan& s);
+void DecodeQuoted(Viewer& v, LineScan& s);
+
+// ---- screen buffer and cell writers ---------------------------------------
+// Sizes ScreenBuffer for the screen (at least 4001 cells).
+void SizeScreenBuffer(Viewer& v);
+void PutBufferCell(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t style);
+void PutVideoCell(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t style);
+
+// ---- text export ----------------------------------------------------------
+void ExportText(Viewer& v);
+void PutTextCell(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t style);
+// The export file name for a document path.
+std::string ExportName(const std::string& path);
+
+// ---- page drawing ---------------------------------------------------------
+extern const std::array<uint8_t, 161> KeyBar;  // length 160, then the cells
+void DrawPage(Viewer& v, int16_t top);
+std::string PosIndicator(int16_t top, int16_t lineCount);
+
+}  // namespace qv

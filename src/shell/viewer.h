@@ -1,0 +1,247 @@
+// The viewer's state: every record and table of the program, grouped by the
+// subsystem that owns it, held by one Viewer object. Procedures are free
+// functions taking the Viewer; they are declared in the header of the file
+// that defines them (see the includes at the end).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace qv {
+
+// ---- shared constants -----------------------------------------------------
+constexpr int32_t NoLine = 0x7FFFFFF8;
+constexpr int32_t EndLine = 0x7FFFFFF9;
+constexpr int32_t NotFound = 0x7FFFFFF0;
+constexpr int16_t MaxLines = 10000;
+constexpr int32_t DefaultPieceLen = 2000000000;
+constexpr uint16_t StyleXor = 0x0087;
+constexpr int32_t LineEnd = 190;  // Col value that forces a line to end
+
+// Strings of the system are byte strings of at most 255 characters.
+constexpr size_t MaxString = 255;
+inline void CutString(std::string& s, size_t max = MaxString) {
+  if (s.size() > max) s.resize(max);
+}
+
+// A far pointer to a DOS memory block.
+struct FarPtr {
+  uint16_t seg = 0;
+  uint16_t off = 0;
+  bool IsNull() const { return seg == 0 && off == 0; }
+};
+
+// ---- subsystem 1: program shell -------------------------------------------
+
+// Settings taken from the command line.
+struct Settings {
+  int32_t BeginPos = 0;
+  int32_t PieceLen = DefaultPieceLen;
+  uint16_t ScreenSkip = 0;
+  bool RestrictedMode = false;
+  bool ConvertMode = false;
+  bool QuotedMode = false;
+  bool LargeFont = false;
+  std::string FileArgument;  // as typed
+};
+
+// Screen geometry, computed once at start-up.
+struct ScreenGeometry {
+  uint16_t VideoMode = 3;
+  uint16_t RowBytes = 160;
+  uint16_t ViewRows = 24;
+  uint16_t VideoSeg = 0xB800;
+};
+
+// Link style masks (colour values; replaced in video mode 7).
+struct LinkMasks {
+  uint8_t LinkOrMask = 0x10;
+  uint8_t LinkSelectXor = 0x20;
+  uint8_t LinkEndAnd = 0xCF;
+  uint8_t LinkEndOr = 0x00;
+};
+
+// Timing services.
+struct TimingState {
+  int32_t DelayLoops = 64;
+};
+
+// The document being shown and the loop around it.
+struct DocumentState {
+  uint8_t LastKey = 0;
+  std::string CurrentPath;
+  std::string PendingFragment;
+  std::string DocTitle;
+  int32_t DocEnd = 0;
+  int16_t DocHandle = -1;
+  std::string StartDir;
+  std::string NetBase;
+  bool TempListingMade = false;
+};
+
+// How the run ends: convert mode and fatal start-up failures end it early.
+struct RunState {
+  bool Ended = false;  // the program has ended; unwind to the main sequence
+  int ExitCode = 0;
+};
+
+// ---- subsystem 2: document store ------------------------------------------
+
+constexpr int32_t CacheBlockSize = 16384;
+constexpr int CacheBlockLimit = 8;
+constexpr int DocSlotLimit = 10;
+constexpr int32_t NoBlockBase = int32_t(0xFFFC00F1u);
+
+struct DocSlot {
+  int file = -1;      // DOS file handle while the slot is in use
+  int32_t size = -1;  // -1 marks the slot free
+};
+
+struct CacheBlock {
+  FarPtr buffer;                 // null when the block was not obtained
+  uint8_t* bytes = nullptr;      // host view of the buffer, for the byte path
+  int32_t base = NoBlockBase;
+  int16_t owner = -1;
+  int32_t valid = 0;  // bytes of the stretch that the read delivered (and
+                      // that lie inside the document as opened)
+};
+
+struct BlockCache {
+  std::array<DocSlot, DocSlotLimit> slots{};
+  std::array<CacheBlock, CacheBlockLimit> blocks{};
+  int16_t BlockCount = 0;
+  int16_t CurrentBlock = 0;
+  bool SetUp = false;
+  bool SlotsUsable = false;  // no slot is free before the first SetUpCache
+};
+
+// ---- subsystem 3: layout and rendering ------------------------------------
+
+// The line table lives in a DOS block of 60100 bytes: 6-byte entries for
+// lines -1 to 10000 (LineStart, flags, style).
+constexpr uint16_t LineTableBytes = 60100;
+
+struct LineTable {
+  FarPtr block;           // FFFF:0000 when it could not be obtained
+  uint8_t* entries = nullptr;  // host view of the block (entry of line -1 first)
+  int16_t TopLine = 0;
+  int16_t LineCount = 0;
+};
+
+// The selected encoding and the byte-to-screen map built from it.
+struct EncodingState {
+  int16_t EncodingIndex = 0;
+  std::array<uint8_t, 256> DisplayMap{};
+};
+
+// Layout state kept between lines.
+struct LayoutState {
+  uint8_t Style = 0x80;
+  bool PreMode = true;
+  bool CenterMode = false;
+  int16_t ScriptDepth = 0;
+  bool FrameMode = false;
+  int16_t LinkCount = 0;
+  int16_t SelectedLink = 0;
+  std::string LineText;    // screen characters collected for this line
+  std::string LineStyles;  // the style byte of each LineText character
+};
+
+struct Viewer;
+// The procedure variable through which the layout draws: column from 1,
+// row from 0, character, style.
+using CellWriterProc = void (*)(Viewer& v, uint16_t col, uint16_t row,
+                                uint8_t ch, uint8_t style);
+
+// Off-screen copy of the text screen (character, attribute per cell). It
+// holds at least 4001 cells, more when the screen has more.
+struct ScreenBuffer {
+  std::vector<uint8_t> cells;  // 2 bytes per cell
+  CellWriterProc CellWriter = nullptr;
+  bool ScreenOutput = true;
+};
+
+// State of a text export in progress.
+struct ExportState {
+  int32_t OutRow = 0;  // counted without wrapping
+  int file = -1;
+  bool failed = false;
+  std::vector<uint8_t> pending;  // buffered output
+};
+
+// ---- subsystem 4: navigation ----------------------------------------------
+
+struct HistoryEntry {
+  uint8_t kind = 0;  // 0 empty, 1 position, 16 document
+  int32_t line = 0;
+  std::string path;
+};
+
+struct HistoryRing {
+  std::array<HistoryEntry, 32> slots{};
+  uint8_t HistoryPos = 0;
+};
+
+struct SearchState {
+  std::string SearchText;
+  int32_t MatchEnd = 0;
+};
+
+struct LineEditor {
+  uint16_t EditAttr = 7;
+  uint8_t EditCancelled = 0;
+};
+
+// ---- subsystem 5: settings ------------------------------------------------
+
+struct ExtEntry {
+  std::string extension;  // at most 6, upper case
+  std::string command;    // at most 60
+};
+
+struct ExtTable {
+  std::array<ExtEntry, 50> entries{};
+  int16_t ExtCount = 0;
+};
+
+struct ColourTable {
+  std::array<uint8_t, 256> AttrMap{};
+  bool ColoursChanged = false;
+  uint8_t ColourCursor = 7;
+};
+
+// ---- the viewer -------------------------------------------------------------
+
+struct Viewer {
+  explicit Viewer(Machine& machine) : pc(machine) {}
+  Viewer(const Viewer&) = delete;
+  Viewer& operator=(const Viewer&) = delete;
+
+  Machine& pc;
+  Settings settings;
+  ScreenGeometry geometry;
+  LinkMasks masks;
+  TimingState timing;
+  DocumentState doc;
+  RunState run;
+  BlockCache cache;
+  LineTable lines;
+  EncodingState encoding;
+  LayoutState layout;
+  ScreenBuffer screen;
+  ExportState exporting;
+  HistoryRing history;
+  SearchState search;
+  LineEditor editor;
+  ExtTable ext;
+  ColourTable colours;
+};
+
+// Screen width W: the column count in the BIOS data area.
+inline int ScreenWidth(const Viewer& v) { return v.pc.PeekWord(0x40, 0x4A); }
+
+}  // namespace qv
