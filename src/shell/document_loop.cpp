@@ -1,0 +1,167 @@
+// The document loop: opens one document, lays it out once, and runs the
+// key loop until Esc or a navigation command makes another place current.
+#include "nav/nav.h"
+#include "render/render.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
+#include "store/store.h"
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+// Line starts of slots that do not exist read as "no line".
+int32_t StartOfLine(Viewer& v, int n) {
+  if (n < -1 || n > MaxLines) return NoLine;
+  return LineStart(v, n);
+}
+
+// The piece end: BeginPos + PieceLen, held inside the signed 32-bit range.
+int32_t PieceEnd(const Settings& s) {
+  int64_t end = int64_t(s.BeginPos) + int64_t(s.PieceLen);
+  if (end > INT32_MAX) end = INT32_MAX;
+  if (end < INT32_MIN) end = INT32_MIN;
+  return int32_t(end);
+}
+
+void OpenAndLayOut(Viewer& v, const std::string& path, const std::string& fragment) {
+  LayoutState& l = v.layout;
+  l.PreMode = true;
+  l.FrameMode = false;
+  l.ScriptDepth = 0;
+  int16_t keptTop = v.lines.TopLine;
+
+  std::string shortPath = ShortPathForm(path);
+  v.doc.DocHandle = OpenDocument(v, shortPath);
+  if (v.doc.DocHandle < 0) {
+    v.doc.DocTitle = " File \"" + shortPath + "\" not found. Press Bs to return.";
+    CutString(v.doc.DocTitle);
+    v.doc.DocEnd = 0;
+  } else {
+    v.doc.DocTitle = " No Title" + std::string(11, ' ');
+    v.doc.DocEnd = DocumentSize(v, v.doc.DocHandle);
+  }
+  int32_t end = PieceEnd(v.settings);
+  if (end < v.doc.DocEnd) v.doc.DocEnd = end;
+
+  ResetLineTable(v);
+  v.search.SearchText.clear();
+  v.lines.TopLine = 0;
+  v.encoding.EncodingIndex = 0;
+  v.search.MatchEnd = 0;
+  SelectEncoding(v);
+  l.SelectedLink = 0;
+  l.LinkCount = 0;
+  v.screen.ScreenOutput = true;
+
+  if (v.settings.ConvertMode) {
+    v.screen.ScreenOutput = false;
+    DrawPage(v, 0);
+    ExportText(v);
+    v.run.Ended = true;  // the exit code is the export's
+    return;
+  }
+
+  v.lines.LineCount = 0;
+  DrawPage(v, 0);
+  v.pc.Refresh();  // the first page is on the screen before the full pass
+  v.screen.ScreenOutput = false;
+
+  // The full pass. TopLine is its counter: the layout of slot 9999 steps
+  // it back by one, so a long piece is read to its end.
+  int16_t& n = v.lines.TopLine;
+  n = int16_t(v.geometry.ViewRows - 2);
+  do {
+    LayoutLine(v, 1, n);
+    n = int16_t(n + 1);
+  } while (StartOfLine(v, n) < NoLine && n < MaxLines);
+  v.lines.LineCount = n >= MaxLines ? int16_t(MaxLines - 1) : n;
+  SetLineStart(v, std::min<int>(n, MaxLines), NoLine);
+
+  v.lines.TopLine = keptTop;
+  v.screen.ScreenOutput = true;
+  l.SelectedLink = 0;
+  if (!fragment.empty()) FindAndShow(v, "<aname=\"" + fragment + "\"", 0);
+  v.doc.PendingFragment.clear();
+}
+
+void DispatchKey(Viewer& v, uint8_t key, uint8_t scan, int16_t& newSelection) {
+  LayoutState& l = v.layout;
+  int16_t& top = v.lines.TopLine;
+  const int step = int(v.geometry.ViewRows) - 3;
+  if (key != 0) {
+    switch (key) {
+      case 27: v.doc.CurrentPath.clear(); break;
+      case 17: v.settings.QuotedMode = !v.settings.QuotedMode; break;
+      case 13: FollowSelected(v, 1); break;
+      case 10: FollowSelected(v, 2); break;
+      case 9: newSelection = l.SelectedLink < l.LinkCount ? int16_t(l.SelectedLink + 1) : 0; break;
+      case 8: GoBack(v); break;
+      case 127: GoForward(v); break;
+      default: break;
+    }
+    return;
+  }
+  switch (scan) {
+    case 15: newSelection = l.SelectedLink > 0 ? int16_t(l.SelectedLink - 1) : l.LinkCount; break;
+    case 59: {
+      std::string help = v.pc.ProgramPath();
+      DirectoryPart(help);
+      FollowLink(v, help + "\\quenlow.htm");
+      v.doc.LastKey = 27;
+      break;
+    }
+    case 60: ColourEditor(v); break;
+    case 61: FollowSelected(v, 3); break;
+    case 62: ExportText(v); break;
+    case 63: FollowLink(v, "DIR://."); break;
+    case 65: SearchPrompt(v); break;
+    case 66: CycleEncoding(v); break;
+    case 71: top = 0; break;
+    case 72: if (top > 0) top = int16_t(top - 1); break;
+    case 73: top = int16_t(std::max(0, int(top) - step)); break;
+    case 79: top = int16_t(std::max(0, int(v.lines.LineCount) - 23)); break;
+    case 80:
+      if (top < MaxLines && StartOfLine(v, top) < v.doc.DocEnd) top = int16_t(top + 1);
+      break;
+    case 81: {
+      int t = std::min(int(top) + step, int(MaxLines));
+      while (StartOfLine(v, t) >= v.doc.DocEnd && t > 0) --t;
+      top = int16_t(t);
+      break;
+    }
+    case 90: SearchAgain(v); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void DocumentLoop(Viewer& v, std::string path, std::string fragment) {
+  CutString(path);
+  CutString(fragment);
+  if (RunExternal(v, path)) return;
+  if (v.run.Ended) return;
+
+  OpenAndLayOut(v, path, fragment);
+  if (v.run.Ended) {
+    CloseDocument(v, v.doc.DocHandle);
+    return;
+  }
+
+  do {
+    int16_t newSelection = 0;
+    DrawPage(v, v.lines.TopLine);
+    v.doc.LastKey = ReadRawKey(v);
+    uint8_t scan = 0;
+    if (v.doc.LastKey == 0) scan = ReadRawKey(v);
+    DispatchKey(v, v.doc.LastKey, scan, newSelection);
+    v.layout.SelectedLink = newSelection;
+  } while (v.doc.LastKey != 27 && !v.run.Ended);
+
+  CloseDocument(v, v.doc.DocHandle);
+}
+
+}  // namespace qv

@@ -1,0 +1,176 @@
+// The main sequence: command line, banner, screen set-up, the structures
+// that live for the whole run, the document loop once per document, and
+// the shutdown that gives everything back.
+#include "nav/nav.h"
+#include "render/render.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
+#include "store/store.h"
+
+namespace qv {
+
+namespace {
+
+int HexDigitValue(uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return c;  // any other character adds its own code
+}
+
+const char kTitleLine[] = "Quenlow Viewer v0.46  10.07.2003";
+const char kParamsLine[] =
+    " Params: -B<begin pos.> -L<piece len.> -C (convert) -Q (quoted) -F (largefont)";
+const char kBonusLine[] =
+    " Bonus: auto view Russian texts on 866 codepage, .EXT file, ability for network";
+
+}  // namespace
+
+int32_t ParseOptionNumber(const std::string& arg) {
+  // Arithmetic is 32-bit and wraps, so it is done unsigned.
+  uint32_t value = 0;
+  if (arg.size() >= 4 && UpperTable[uint8_t(arg[3])] == 'X') {
+    for (size_t i = 4; i < arg.size(); ++i)
+      value = (value << 4) + uint32_t(HexDigitValue(uint8_t(arg[i])));
+  } else {
+    for (size_t i = 2; i < arg.size(); ++i)
+      value = value * 10u + (uint32_t(uint8_t(arg[i])) - 0x30u);
+  }
+  return int32_t(value);
+}
+
+void ParseArguments(Viewer& v, const std::vector<std::string>& args) {
+  Settings& s = v.settings;
+  for (const std::string& arg : args) {
+    if (!arg.empty() && arg[0] == '-') {
+      if (arg.size() < 2) continue;  // a lone "-" names no option
+      switch (UpperTable[uint8_t(arg[1])]) {
+        case 'B': s.BeginPos = ParseOptionNumber(arg); break;
+        case 'L': s.PieceLen = ParseOptionNumber(arg); break;
+        case 'S': s.ScreenSkip = uint16_t(ParseOptionNumber(arg)); break;
+        case 'C': s.ConvertMode = true; break;
+        case 'F': s.LargeFont = true; break;
+        case 'Q': s.QuotedMode = true; break;
+        case 'R': s.RestrictedMode = true; break;
+        default: break;
+      }
+    } else {
+      s.FileArgument = arg;
+      CutString(s.FileArgument);
+    }
+  }
+}
+
+std::string BannerText(const Viewer& v) {
+  if (v.settings.ConvertMode)
+    return "KVT QUENLOW v0.46. Converting " + v.settings.FileArgument + " into *.TXT\r\n";
+  return std::string(kTitleLine) + "\r\n" + kParamsLine + "\r\n" + kBonusLine + "\r\n";
+}
+
+void SetUpScreen(Viewer& v) {
+  Machine& pc = v.pc;
+  ScreenGeometry& g = v.geometry;
+  if (v.settings.LargeFont) LargeFontOn(v);
+  uint16_t b = pc.PeekByte(0x40, 0x84);
+  if (uint16_t(b - 4) < v.settings.ScreenSkip) v.settings.ScreenSkip = uint16_t(b - 4);
+  g.ViewRows = uint16_t(b - v.settings.ScreenSkip);
+  pc.SetBreakCheck(false);
+  g.RowBytes = uint16_t(pc.PeekWord(0x40, 0x4A) * 2);
+  g.VideoMode = pc.PeekByte(0x40, 0x49);
+  SetBlink(v, 0);
+  if (g.VideoMode == 7) {
+    g.VideoSeg = 0xB000;
+    v.masks = LinkMasks{0x38, 0xB6, 0x08, 0x80};
+  } else {
+    g.VideoSeg = 0xB800;
+  }
+  g.VideoSeg = uint16_t(g.VideoSeg + (uint16_t(g.RowBytes * v.settings.ScreenSkip) >> 4));
+  SizeScreenBuffer(v);
+  v.screen.CellWriter = PutBufferCell;
+}
+
+void FailStart(Viewer& v, const std::string& message) {
+  v.pc.GiveBackTerminal();
+  v.pc.WriteStandardError("quenlow: " + message + "\n");
+  v.run.Ended = true;
+  v.run.ExitCode = 1;
+}
+
+void ShutDown(Viewer& v) {
+  Machine& pc = v.pc;
+  pc.ChangeDirectory(ShortPathForm(v.doc.StartDir));
+  if (v.colours.ColoursChanged) WriteColourTable(v);
+  pc.textAttr = 0x07;
+  if (!v.settings.RestrictedMode) {
+    size_t cells = size_t(v.geometry.ViewRows + 1) * size_t(ScreenWidth(v));
+    for (size_t i = 0; i < cells && 2 * i + 1 < v.screen.cells.size(); ++i) {
+      v.screen.cells[2 * i] = 0x00;
+      v.screen.cells[2 * i + 1] = 0x07;
+    }
+    size_t bytes = size_t(v.geometry.ViewRows + 1) * v.geometry.RowBytes;
+    if (bytes > v.screen.cells.size()) bytes = v.screen.cells.size();
+    uint32_t base = uint32_t(v.geometry.VideoSeg) << 4;
+    for (size_t i = 0; i < bytes; ++i) *pc.Linear(base + uint32_t(i)) = v.screen.cells[i];
+  }
+  SetCursorShape(v, 0x0F10);
+  SetBlink(v, 1);
+  if (v.settings.LargeFont) LargeFontOff(v);
+  FreeDosBlock(pc, v.lines.block);
+  v.lines.entries = nullptr;
+  TearDownCache(v);
+  if (v.doc.TempListingMade) pc.DeleteFile(ListingFileName(v));
+  PlaceCursor(v, 0, 0);
+  pc.Refresh();
+  pc.GiveBackTerminal();
+}
+
+int RunViewer(Viewer& v, const std::vector<std::string>& args) {
+  Machine& pc = v.pc;
+  v.settings = Settings{};
+  ParseArguments(v, args);
+  if (v.settings.ConvertMode || v.settings.RestrictedMode) v.settings.LargeFont = false;
+  pc.ConsoleWrite(BannerText(v));
+  v.timing.DelayLoops = 0;
+  if (v.settings.FileArgument.empty()) return 0;
+
+  // Convert mode shows nothing, so the terminal is left as it is.
+  if (!v.settings.ConvertMode) pc.TakeOverTerminal();
+  SetUpScreen(v);
+  ResetHistory(v);
+  ReadSettings(v);
+  SetUpCache(v, 4);
+  if (!AllocDosBlock(pc, v.lines.block, LineTableBytes)) {
+    TearDownCache(v);
+    FailStart(v, "not enough memory for the line table");
+    return v.run.ExitCode;
+  }
+  AttachLineTable(v);
+  v.doc.TempListingMade = false;
+  v.history.HistoryPos = 0;
+  v.lines.TopLine = 0;
+  v.doc.StartDir = pc.CurrentDirectory();
+  v.doc.CurrentPath = pc.ExpandPath(v.settings.FileArgument);
+  CutString(v.doc.CurrentPath);
+  std::string dir = v.doc.CurrentPath;
+  DirectoryPart(dir);
+  pc.ChangeDirectory(ShortPathForm(dir));
+  v.doc.PendingFragment.clear();
+  v.doc.NetBase.clear();
+
+  try {
+    do {
+      DocumentLoop(v, v.doc.CurrentPath, v.doc.PendingFragment);
+      if (v.run.Ended) return v.run.ExitCode;
+    } while (!v.doc.CurrentPath.empty());
+  } catch (const KeyboardGone&) {
+    // The terminal went away under us: give everything back as at Esc,
+    // then let the caller know why the run ended.
+    CloseDocument(v, v.doc.DocHandle);
+    ShutDown(v);
+    throw;
+  }
+  ShutDown(v);
+  return 0;
+}
+
+}  // namespace qv
