@@ -1,10 +1,109 @@
-// Text export.
+// Text export: the same layout that draws pages writes a CP866 text file,
+// with CellWriter pointed at PutTextCell for the time of the export.
 #include "render/render.h"
+
+#include "shell/shell.h"
 
 namespace qv {
 
-void ExportText(Viewer& v) { (void)v; }
-void PutTextCell(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t style) { (void)v; (void)col; (void)row; (void)ch; (void)style; }
-std::string ExportName(const std::string& path) { return path + ".txt"; }
+namespace {
+
+constexpr size_t ExportFlushBytes = 32768;
+
+void FlushExport(Viewer& v) {
+  ExportState& e = v.exporting;
+  if (!e.failed && !e.pending.empty()) {
+    const int32_t n = int32_t(e.pending.size());
+    if (v.pc.WriteFile(e.file, e.pending.data(), n) != n) e.failed = true;
+  }
+  e.pending.clear();
+}
+
+inline void PutExportByte(Viewer& v, uint8_t b) {
+  ExportState& e = v.exporting;
+  e.pending.push_back(b);
+  if (e.pending.size() >= ExportFlushBytes) FlushExport(v);
+}
+
+void PutLineEnd(Viewer& v) {
+  PutExportByte(v, 0x0D);
+  PutExportByte(v, 0x0A);
+}
+
+// Slot n := slot n + 1, the whole 6-byte entry.
+void CopyLineEntry(Viewer& v, int to, int from) {
+  SetLineStart(v, to, LineStart(v, from));
+  SetLineFlags(v, to, LineFlags(v, from));
+  SetLineStyle(v, to, LineStyle(v, from));
+}
+
+}  // namespace
+
+std::string ExportName(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  return (dot == std::string::npos ? path : path.substr(0, dot)) + ".txt";
+}
+
+void PutTextCell(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t style) {
+  (void)col;
+  (void)style;
+  // Lines that drew nothing get their line ends here, with the next line
+  // that has characters.
+  while (v.exporting.OutRow < int32_t(row)) {
+    PutLineEnd(v);
+    ++v.exporting.OutRow;
+  }
+  PutExportByte(v, ch);
+}
+
+void ExportText(Viewer& v) {
+  const std::string name = ExportName(v.doc.CurrentPath);
+  ExportState& e = v.exporting;
+  e.pending.clear();
+  e.failed = false;
+  e.file = v.pc.CreateFile(name);
+  if (e.file < 0) {
+    e.failed = true;
+  } else {
+    v.screen.ScreenOutput = false;
+    v.screen.CellWriter = PutTextCell;
+    e.pending.reserve(ExportFlushBytes);
+    for (char c : v.doc.DocTitle) PutExportByte(v, uint8_t(c));
+    PutLineEnd(v);
+    e.OutRow = 1;
+    int i = 0;
+    do {
+      LayoutLine(v, int16_t(i), int16_t(i));
+      ++i;
+      if (v.settings.ConvertMode) {
+        // Slots 0 to 2 serve as a window that slides after every line, so
+        // a document of any length is written whole.
+        CopyLineEntry(v, 0, 1);
+        CopyLineEntry(v, 1, 2);
+        ClearLineEntry(v, 2);
+        i = 0;
+        --e.OutRow;
+      }
+      // A disk that is full stops the export; the rest would be lost anyway.
+    } while (!e.failed && i <= MaxLines && HasLine(v, i));
+    FlushExport(v);
+    if (v.pc.CloseFile(e.file) < 0) e.failed = true;
+    e.file = -1;
+  }
+  v.screen.CellWriter = PutBufferCell;
+  v.screen.ScreenOutput = true;
+
+  if (e.failed) {
+    const std::string message = "Cannot write file " + name;
+    if (v.settings.ConvertMode) {
+      v.pc.WriteStandardError(message);
+      v.run.ExitCode = 1;
+    } else {
+      ShowMessage(v, message);
+    }
+  }
+  e.pending.clear();
+  e.pending.shrink_to_fit();
+}
 
 }  // namespace qv
