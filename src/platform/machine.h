@@ -52,10 +52,17 @@ struct FindRecord {
   uint8_t attr = 0;
   int32_t size = 0;
   // search state
-  std::vector<std::string> pending;  // host names still to report
+  std::string hostName;  // the host entry behind the alias
+  std::vector<std::string> pending;  // host names, in the order reported
   std::string hostDir;
+  std::string pattern;   // last component of the search pattern
+  uint16_t searchAttr = 0;
   size_t next = 0;
 };
+
+// The 8.3 alias of one host directory entry, upper case ("." and ".."
+// unchanged): the component rule of the path forms, then upper-cased.
+std::string DosAliasOf(const std::string& hostName);
 
 // The outside world: a real terminal or a test script.
 class Backend {
@@ -85,9 +92,10 @@ class Backend {
   virtual void Bell() = 0;
   // The adapter set a video mode: the screen was cleared.
   virtual void ModeSet() {}
-  // Environment overrides (test backend); empty optional means host env.
+  // One environment variable; false when unset. The default reads the
+  // host environment.
   virtual bool Environment(const std::string& name, std::string& value) const;
-  // Host path of the program file.
+  // Host path of the program file (default: the running executable).
   virtual std::string ProgramHostPath() const;
 };
 
@@ -130,10 +138,17 @@ class Machine {
   uint32_t FreeArenaBytes() const;
 
   // ---- files (DOS handles, negative DOS error codes) -------------------
+  // Every file, directory and search call below returns a handle, a count
+  // or DosErrNone on success and a negated DosError on failure.
   // mode 0 read only, 1 write only, 2 read/write.
   int OpenFile(const std::string& dosPath, int mode);
   // Creates or truncates; the new file's last component is lower case.
   int CreateFile(const std::string& dosPath);
+  // Creates a file at a fixed name in a shared directory without trusting
+  // what may already be there: an old file or link of our own is removed
+  // first, then the file is made new (never through a symbolic link, never
+  // into a file of someone else). Handle, or a negative DOS error code.
+  int CreateFileExclusive(const std::string& dosPath);
   int32_t ReadFile(int handle, uint8_t* buffer, int32_t count);
   int32_t WriteFile(int handle, const uint8_t* buffer, int32_t count);
   int SeekFile(int handle, int32_t position);
@@ -158,6 +173,9 @@ class Machine {
   std::string DosFormOf(const std::string& hostPath) const;
   std::string HostCurrentDirectory() const { return hostCwd_; }
 
+  // Entries of the pattern's directory whose alias matches its last
+  // component; "." and ".." first except at the root. Directories only
+  // when attr has AttrDirectory. -DosErrNoMoreFiles at the end.
   int FindFirst(const std::string& dosPattern, uint16_t attr, FindRecord& rec);
   int FindNext(FindRecord& rec);
 
@@ -176,6 +194,12 @@ class Machine {
   uint16_t VideoSegment() const { return PeekByte(0x40, 0x49) == 7 ? 0xB000 : 0xB800; }
   uint16_t CursorShape() const { return cursorShape_; }
   bool BlinkEnabled() const { return blink_; }
+  // False where the PC hides it: below the last row, or a shape with bit 5
+  // of the start line set.
+  bool CursorVisible() const;
+  uint8_t CursorColumn() const { return PeekByte(0x40, 0x50); }
+  uint8_t CursorRow() const { return PeekByte(0x40, 0x51); }
+  bool TakenOver() const { return takenOver_; }
   int ScreenRows() const { return PeekByte(0x40, 0x84) + 1; }
   int ScreenColumns() const { return PeekWord(0x40, 0x4A); }
 
@@ -221,8 +245,10 @@ class Machine {
 
  private:
   void InitBiosDataArea();
+  void ClearVideoMemory();
   void ScrollUp();
   int NewHandle(int fd, const std::string& hostPath);
+  OpenHostFile* HandleFile(int handle);
 
   std::unique_ptr<Backend> backend_;
   std::vector<uint8_t> mem_;
@@ -232,6 +258,8 @@ class Machine {
   std::map<uint16_t, uint16_t> blocks_;
   std::vector<OpenHostFile> files_;
   std::string hostCwd_;
+  int normalRows_ = 25;       // rows of the text mode without the large font
+  uint16_t scanLines_ = 400;
   uint16_t cursorShape_ = 0x0607;
   bool blink_ = true;
   bool breakCheck_ = true;
