@@ -1,10 +1,45 @@
-// The search commands.
+// The search commands: F7 asks for a string, Shift-F7 finds it again, and
+// anchors are sought the same way.
 #include "nav/nav.h"
+#include "render/render.h"
+#include "shell/shell.h"
 
 namespace qv {
 
-void FindAndShow(Viewer& v, const std::string& pattern, int32_t start) { (void)v; (void)pattern; (void)start; }
-void SearchPrompt(Viewer& v) { (void)v; }
-void SearchAgain(Viewer& v) { (void)v; }
+void FindAndShow(Viewer& v, const std::string& pattern, int32_t start) {
+  int32_t r = FindText(v, pattern, start);
+  if (r == NotFound) {
+    std::string message = "String not found:" + pattern;
+    CutString(message);
+    ShowMessage(v, message);
+    return;
+  }
+  // The last line starting at or before the match goes to the top; of a
+  // separator line and the line after it, which share their start, the
+  // later one is taken. Slots without a line end the walk.
+  int n = 1;
+  while (n < MaxLines) {
+    int32_t s = LineStart(v, n);
+    if (s == 0 || s > r) break;
+    ++n;
+  }
+  v.lines.TopLine = int16_t(n - 1);
+}
+
+void SearchPrompt(Viewer& v) {
+  Machine& pc = v.pc;
+  PlaceCursor(v, 0, uint8_t(v.settings.ScreenSkip + 1));
+  pc.textAttr = v.colours.AttrMap[0x3F];
+  pc.ConsoleWrite("Search string:");
+  pc.textAttr = v.colours.AttrMap[0x0D];
+  pc.ConsoleClearToEndOfRow();
+  v.search.SearchText.clear();
+  v.search.SearchText = pc.ConsoleReadLine(126);
+  FindAndShow(v, v.search.SearchText, LineStart(v, v.lines.TopLine));
+}
+
+void SearchAgain(Viewer& v) {
+  FindAndShow(v, v.search.SearchText, LineStart(v, v.lines.TopLine + 1));
+}
 
 }  // namespace qv
