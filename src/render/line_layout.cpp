@@ -1,9 +1,470 @@
-// Line layout and HTML tags.
+// Line layout and HTML tags: one screen line at a time, from its line table
+// entry alone, in a single pass over the document bytes.
+#include <algorithm>
+#include <string_view>
+
+#include "nav/nav.h"
 #include "render/render.h"
 
 namespace qv {
 
-void LayoutLine(Viewer& v, int16_t row, int16_t line) { (void)v; (void)row; (void)line; }
-int AppendChar(Viewer& v, uint8_t byte, uint8_t style) { (void)v; (void)byte; (void)style; return 0; }
+namespace {
+
+// What the scan does with a screen character; one table look instead of a
+// chain of tests on the hot path.
+enum ByteClass : uint8_t {
+  PlainByte = 0,
+  BlankByte,
+  DotsByte,
+  ReferenceByte,
+  EqualsByte,
+  TagByte,
+};
+
+constexpr std::array<uint8_t, 256> MakeByteClasses() {
+  std::array<uint8_t, 256> t{};
+  for (int m = 0; m <= 0x20; ++m) t[m] = BlankByte;
+  t[0xC5] = DotsByte;
+  t['&'] = ReferenceByte;
+  t['='] = EqualsByte;
+  t['<'] = TagByte;
+  return t;
+}
+constexpr std::array<uint8_t, 256> ByteClasses = MakeByteClasses();
+
+// Tag names of up to eight characters packed into one number, so that a
+// single switch gives every name its code. Name bytes are above 20h, so no
+// two names share a key.
+constexpr uint64_t NameKey(std::string_view s) {
+  uint64_t k = 0;
+  for (size_t i = 0; i < s.size(); ++i) k |= uint64_t(uint8_t(s[i])) << (8 * i);
+  return k;
+}
+
+// Codes that only move ScriptDepth.
+constexpr int ScriptOpens = 1000;
+constexpr int ScriptCloses = -1000;
+
+constexpr int CommentCode = 15;
+
+bool IsNameDigit(uint8_t c) { return c >= '1' && c <= '9'; }
+
+// The TagCode of a collected (upper-cased) name. The tests of the design are
+// made one after another with later matches winning; no name matches two
+// of them with different results except UL and OL (6) and the link tags
+// under FrameMode (0), so one lookup gives the same codes.
+int TagCodeOf(const uint8_t* name, size_t len, bool frameMode) {
+  if (len >= 2 && name[0] == 'H' && IsNameDigit(name[1])) return 32 + (name[1] - '0');
+  if (len >= 3 && name[0] == '/' && name[1] == 'H' && IsNameDigit(name[2]))
+    return -(32 + (name[2] - '0'));
+  if (len >= 3 && name[0] == '!' && name[1] == '-' && name[2] == '-') return CommentCode;
+  if (len > 8) {
+    const std::string_view n(reinterpret_cast<const char*>(name), len);
+    return (n == "BLOCKQUOTE" || n == "/BLOCKQUOTE") ? 1 : 0;
+  }
+  uint64_t key = 0;
+  for (size_t i = 0; i < len; ++i) key |= uint64_t(name[i]) << (8 * i);
+  switch (key) {
+    case NameKey("P"): case NameKey("DL"): case NameKey("/UL"): case NameKey("/OL"):
+      return 1;
+    case NameKey("BR"): case NameKey("DT"): case NameKey("TR"): case NameKey("UL"):
+    case NameKey("OL"): case NameKey("/TABLE"):
+      return 6;
+    case NameKey("HR"): return 2;
+    case NameKey("LI"): return 4;
+    case NameKey("B"): case NameKey("EM"): return 8;
+    case NameKey("/B"): case NameKey("/EM"): return -8;
+    case NameKey("A"): return frameMode ? 0 : 9;
+    case NameKey("/A"): return frameMode ? 0 : -9;
+    case NameKey("TD"): return 10;
+    case NameKey("I"): return 11;
+    case NameKey("/I"): return -11;
+    case NameKey("PRE"): return 5;
+    case NameKey("/PRE"): return -5;
+    case NameKey("DD"): return 7;
+    case NameKey("TITLE"): return 3;
+    case NameKey("/TITLE"): return -3;
+    case NameKey("CENTER"): return 12;
+    case NameKey("/CENTER"): return -12;
+    case NameKey("IMG"): return 13;
+    case NameKey("BODY"): case NameKey("HTML"): return 14;
+    case NameKey("FRAME"): return 16;
+    case NameKey("NOFRAMES"): return 17;
+    case NameKey("SCRIPT"): case NameKey("STYLE"): return ScriptOpens;
+    case NameKey("/SCRIPT"): case NameKey("/STYLE"): return ScriptCloses;
+    default: return 0;
+  }
+}
+
+// Where the next line starts if this one ends now, with the style in force
+// there: the next line reads every tag after it again.
+inline void SetBreak(LineScan& s, int64_t pos, uint8_t style) {
+  s.BreakPos = pos;
+  s.BreakStyle = style;
+}
+
+inline void AddChar(Viewer& v, LineScan& s, uint8_t byte) {
+  s.Col += AppendChar(v, byte, v.layout.Style);
+}
+
+void AddChars(Viewer& v, LineScan& s, uint8_t byte, int count) {
+  for (int i = 0; i < count; ++i) AddChar(v, s, byte);
+}
+
+// The first attribute of an A or FRAME tag: blanks skipped, and only bytes
+// of the piece looked at, so a tag cut off by the end is no link.
+bool FirstAttributeIs(Viewer& v, int64_t q, uint8_t letter) {
+  const int64_t docEnd = v.doc.DocEnd;
+  for (; q < docEnd; ++q) {
+    const int b = ScanByte(v, q);
+    if (b > 0x20) return UpperTable[uint8_t(b)] == letter;
+  }
+  return false;
+}
+
+void StartLink(Viewer& v) {
+  LayoutState& l = v.layout;
+  l.Style |= v.masks.LinkOrMask;
+  if (l.SelectedLink == l.LinkCount) l.Style ^= v.masks.LinkSelectXor;
+  l.LinkCount = int16_t(l.LinkCount + 1);
+}
+
+void EndLink(Viewer& v) {
+  LayoutState& l = v.layout;
+  l.Style = uint8_t((l.Style & v.masks.LinkEndAnd) | v.masks.LinkEndOr);
+}
+
+// The title text collected on the line goes into DocTitle, centred in W.
+void EndTitle(Viewer& v, int W) {
+  LayoutState& l = v.layout;
+  std::string& title = v.doc.DocTitle;
+  int k = (W - int(l.LineText.size())) / 2;
+  if (k < 1) k = 1;
+  const size_t at = std::min<size_t>(size_t(k - 1), title.size());
+  std::string t = title.substr(0, at);
+  t += l.LineText;
+  t += title.substr(at);
+  CutString(t);
+  t.resize(size_t(std::clamp(W, 0, int(MaxString))), ' ');
+  title = std::move(t);
+  l.LineText.clear();
+  l.LineStyles.clear();
+}
+
+// A comment runs to a '>' with two '-' before it, or to the end of the piece.
+void SkipComment(Viewer& v, LineScan& s) {
+  const int64_t docEnd = v.doc.DocEnd;
+  if (s.p > docEnd) return;
+  int before2 = ScanByte(v, s.p - 2);
+  int before1 = ScanByte(v, s.p - 1);
+  for (;;) {
+    const int b = ScanByte(v, s.p);
+    if (b == '>' && before1 == '-' && before2 == '-') return;
+    if (s.p >= docEnd) return;
+    before2 = before1;
+    before1 = b;
+    ++s.p;
+  }
+}
+
+// A tag: p on its '<'. Leaves p on the last byte the tag consumed.
+void ScanTag(Viewer& v, LineScan& s, int W) {
+  LayoutState& l = v.layout;
+  const int64_t docEnd = v.doc.DocEnd;
+  s.BreakCol = s.Col;
+  SetBreak(s, s.p, l.Style);
+  ++s.p;
+
+  // The name is collected from raw bytes, not through DisplayMap.
+  uint8_t name[MaxString];
+  size_t len = 0;
+  while (s.p <= docEnd) {
+    const int b = ScanByte(v, s.p);
+    if (b <= 0x20 || b == '>') break;
+    if (len < MaxString) name[len++] = UpperTable[uint8_t(b)];
+    ++s.p;
+  }
+
+  int code = 0;
+  if (len == 0) {
+    AddChar(v, s, '<');
+    AddChar(v, s, ' ');
+  } else {
+    while (s.p <= docEnd && ScanByte(v, s.p) != '>') ++s.p;
+    code = TagCodeOf(name, len, l.FrameMode);
+    if (code == ScriptOpens) {
+      if (l.ScriptDepth < INT16_MAX) ++l.ScriptDepth;
+      code = 0;
+    } else if (code == ScriptCloses) {
+      if (l.ScriptDepth > 0) --l.ScriptDepth;
+      code = 0;
+    }
+  }
+
+  if (code == CommentCode) {
+    SkipComment(v, s);
+    SetBreak(s, s.p + 1, l.Style);
+    s.BreakCol = s.Col;
+  }
+  if (l.ScriptDepth != 0) code = 0;
+
+  const bool empty = l.LineText.empty();
+  switch (code) {
+    case 1:
+    case 6:
+      s.Col = LineEnd;
+      SetBreak(s, s.p + 1, l.Style);
+      break;
+    case 2:
+      if (empty) {
+        l.Style = 0x80;
+        AddChars(v, s, CodeTable[v.encoding.EncodingIndex & 3][0xDF], W);
+        s.Col = LineEnd;
+        SetBreak(s, s.p + 1, l.Style);
+        s.BreakCol = W;
+      } else {
+        s.Col = LineEnd;
+        code = 1;
+      }
+      break;
+    case 3:
+      v.doc.DocTitle.assign(80, ' ');
+      break;
+    case -3:
+      EndTitle(v, W);
+      s.Col = 0;
+      s.BreakCol = 0;
+      break;
+    case 4:
+      if (empty) {
+        AddChars(v, s, ' ', 8);
+        AddChar(v, s, 0x04);
+        AddChar(v, s, ' ');
+        SetBreak(s, s.p + 1, l.Style);
+        s.BreakCol = s.Col;
+      } else {
+        s.Col = LineEnd;
+      }
+      break;
+    case 7:
+      if (empty) {
+        AddChars(v, s, ' ', 8);
+        AddChar(v, s, '=');
+        AddChar(v, s, ' ');
+        SetBreak(s, s.p + 1, l.Style);
+        s.BreakCol = s.Col;
+      } else {
+        s.Col = LineEnd;
+      }
+      break;
+    case 10:
+      if (!empty) {
+        // Up to the next multiple of 8, counted once: a full line never
+        // grows, so a loop on its length would not end.
+        AddChars(v, s, ' ', 8 - int(l.LineText.size() % 8) + 1);
+      } else {
+        l.CenterMode = false;
+      }
+      break;
+    case 5:
+      s.Col = LineEnd;
+      l.PreMode = true;
+      break;
+    case -5:
+      s.Col = LineEnd;
+      SetBreak(s, s.p + 1, l.Style);
+      l.PreMode = false;
+      break;
+    case 14:
+      l.PreMode = false;
+      break;
+    case 8:
+    case -8:
+      l.Style ^= 0x08;
+      break;
+    case 11:
+    case -11:
+      l.Style ^= 0x02;
+      break;
+    case 12:
+    case -12:
+      if (empty) l.CenterMode = (code == 12);
+      else s.Col = LineEnd;
+      break;
+    case 9:
+      if (FirstAttributeIs(v, s.BreakPos + 2, 'H')) StartLink(v);
+      break;
+    case -9:
+      EndLink(v);
+      break;
+    case 13:
+      AddChar(v, s, 0x10);
+      s.Col += AppendChar(v, 'I', l.Style ^ 0x67);
+      s.Col += AppendChar(v, 'M', l.Style ^ 0x67);
+      s.Col += AppendChar(v, 'G', l.Style ^ 0x67);
+      AddChar(v, s, 0x11);
+      break;
+    case 16:
+      l.FrameMode = true;
+      if (FirstAttributeIs(v, s.BreakPos + 6, 'S')) {
+        StartLink(v);
+        for (uint8_t c : {uint8_t(0x10), uint8_t('F'), uint8_t('R'), uint8_t('A'),
+                          uint8_t('M'), uint8_t('E'), uint8_t(0x11)})
+          AddChar(v, s, c);
+        EndLink(v);
+        s.BreakCol = s.Col;
+        s.Col = LineEnd;
+        ++s.p;
+        SetBreak(s, s.p, l.Style);
+      }
+      break;
+    case 17: {
+      const int32_t from = int32_t(std::min<int64_t>(s.p, INT32_MAX));
+      s.p = int64_t(FindText(v, "</NOFRAMES>", from)) + 10;
+      break;
+    }
+    default:
+      if (code >= 33 && code <= 41) {
+        s.Col = LineEnd;
+        l.Style = uint8_t(code + 0x68);
+      } else if (code <= -33 && code >= -41) {
+        s.Col = LineEnd;
+        l.Style = 0x80;
+        SetBreak(s, s.p + 1, l.Style);
+      }
+      break;
+  }
+  s.SeparatorMark = (code == 1) ? 1 : 0;
+}
+
+// A blank, line end, tab or control byte (screen character 20h or less).
+inline void ScanBlank(Viewer& v, LineScan& s, int c) {
+  LayoutState& l = v.layout;
+  if (l.PreMode) {
+    SetBreak(s, s.p + 1, l.Style);
+    s.BreakCol = s.Col;
+    if (c == 0x0A) {
+      s.Col = LineEnd;
+    } else if (c != 0x0D) {
+      AddChar(v, s, ' ');
+      ++s.BreakCol;
+    }
+    return;
+  }
+  // A dropped blank is no break: the one before it stands, so no line
+  // starts inside a tag and nothing collected is lost.
+  if (l.LineText.empty() || uint8_t(l.LineText.back()) <= 0x20) return;
+  SetBreak(s, s.p + 1, l.Style);
+  AddChar(v, s, ' ');
+  s.BreakCol = s.Col;
+}
+
+}  // namespace
+
+void LayoutLine(Viewer& v, int16_t row, int16_t line) {
+  const int n = line > MaxLines - 1 ? MaxLines - 1 : line;
+  if (n < 0 || v.lines.entries == nullptr) return;  // no slot below line 0 is laid out
+  LayoutState& l = v.layout;
+  l.ScriptDepth = 0;
+  l.Style = LineStyle(v, n);
+  const uint8_t flags = LineFlags(v, n);
+  if ((flags & 0x3F) == 1) {
+    SetLineStart(v, n + 1, LineStart(v, n));
+    SetLineFlags(v, n + 1, uint8_t(flags & ~1));
+    SetLineStyle(v, n + 1, l.Style);
+    return;
+  }
+  l.PreMode = (flags & 0x40) != 0;
+  l.CenterMode = (flags & 0x80) != 0;
+  l.LineText.clear();
+  l.LineStyles.clear();
+
+  const int32_t start = LineStart(v, n);
+  LineScan s;
+  s.line = int16_t(n);
+  s.p = start;
+  s.BreakPos = start;
+  s.BreakStyle = l.Style;
+
+  const int W = ScreenWidth(v);
+  const int64_t docEnd = v.doc.DocEnd;
+  const bool quoted = v.settings.QuotedMode;
+  do {
+    if (s.p < docEnd) {
+      const int c = ScanByte(v, s.p);
+      // A read outside the document (-1) is looked up as FFh.
+      const uint8_t m = v.encoding.DisplayMap[uint8_t(c)];
+      switch (ByteClasses[m]) {
+        case PlainByte:
+          AddChar(v, s, uint8_t(c));
+          break;
+        case BlankByte:
+          ScanBlank(v, s, c);
+          break;
+        case DotsByte:
+          AddChars(v, s, '.', 3);
+          break;
+        case ReferenceByte:
+          DecodeReference(v, s);
+          break;
+        case EqualsByte:
+          if (quoted) DecodeQuoted(v, s);
+          else AddChar(v, s, '=');
+          break;
+        default:
+          ScanTag(v, s, W);
+          break;
+      }
+    }
+    ++s.p;
+  } while (s.Col < W && s.p <= docEnd);
+
+  // End of the line.
+  const int len = int(l.LineText.size());
+  if (s.BreakPos == start) {
+    // No break opportunity: a word longer than the screen is cut hard.
+    SetBreak(s, s.p, l.Style);
+    s.BreakCol = std::min(len, W);
+  }
+  if (s.p > docEnd) {
+    s.BreakPos = s.p;
+    s.BreakCol = s.Col;
+    SetLineStart(v, n + 1, EndLine);
+  } else if (LineStart(v, n + 1) == NoLine) {
+    SetLineStart(v, n + 1, int32_t(std::min<int64_t>(s.BreakPos, INT32_MAX)));
+    SetLineFlags(v, n + 1, uint8_t((l.CenterMode ? 0x80 : 0) | (l.PreMode ? 0x40 : 0) |
+                                   s.SeparatorMark));
+    SetLineStyle(v, n + 1, s.BreakStyle);
+    if (n == MaxLines - 1) {
+      // The last slot slides, so the full pass reads on to the end of a
+      // long piece while the table keeps its last line in slot 9999.
+      uint8_t* e = LineEntryAt(v, n);
+      std::copy(e + 6, e + 12, e);
+      SetLineStart(v, MaxLines, NoLine);
+      --v.lines.TopLine;
+    }
+  }
+
+  // Centring: only a line that keeps a character is centred.
+  int kept = std::min({s.BreakCol, len, W});
+  if (l.CenterMode && !l.PreMode && s.BreakCol < W && kept >= 1) {
+    const int k = (W - s.BreakCol) / 2;
+    if (k >= 1) {
+      l.LineText.insert(0, size_t(k), ' ');
+      l.LineStyles.insert(0, size_t(k), char(0x80));
+      CutString(l.LineText);
+      CutString(l.LineStyles);
+      s.BreakCol += k;
+    }
+  }
+
+  // Drawing: never more than was collected, never more than the screen.
+  kept = std::min({s.BreakCol, int(l.LineText.size()), W});
+  const CellWriterProc write = v.screen.CellWriter;
+  if (write == nullptr) return;
+  const uint16_t cellRow = uint16_t(row + 2);
+  for (int j = 1; j <= kept; ++j)
+    write(v, uint16_t(j), cellRow, uint8_t(l.LineText[j - 1]), uint8_t(l.LineStyles[j - 1]));
+}
 
 }  // namespace qv

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "shell/viewer.h"
+#include "store/store.h"
 
 namespace qv {
 
@@ -49,17 +51,37 @@ void CycleEncoding(Viewer& v);
 
 // ---- line layout ----------------------------------------------------------
 // Working values of one LayoutLine call, shared with the decoders.
+// Positions are held wider than the document's 32 bits so that stepping
+// past the end of a piece that ends at 7FFFFFFFh never wraps.
 struct LineScan {
-  int32_t p = 0;
+  int64_t p = 0;
   int32_t Col = 0;
-  int32_t BreakPos = 0;
+  int64_t BreakPos = 0;
   int32_t BreakCol = 0;
   int16_t line = 0;
   uint8_t SeparatorMark = 0;
   uint8_t BreakStyle = 0x80;  // Style in force where BreakPos was last set
 };
 void LayoutLine(Viewer& v, int16_t row, int16_t line);
-int AppendChar(Viewer& v, uint8_t byte, uint8_t style);
+
+// A document byte for the scan: -1 outside the document, and for positions
+// that no 32-bit offset can name.
+inline int ScanByte(Viewer& v, int64_t position) {
+  if (position > INT32_MAX || position < INT32_MIN) return -1;
+  return ReadDocByte(v, v.doc.DocHandle, int32_t(position));
+}
+
+// Adds one document byte to the line being collected; the per-byte path of
+// the layout, so it stays inline.
+inline int AppendChar(Viewer& v, uint8_t byte, uint8_t style) {
+  LayoutState& l = v.layout;
+  if (l.ScriptDepth > 0) return 0;
+  if (l.LineText.size() < MaxString) {
+    l.LineText.push_back(char(v.encoding.DisplayMap[byte]));
+    l.LineStyles.push_back(char(style));
+  }
+  return 1;
+}
 
 // ---- character references and quoted-printable ---------------------------
 void DecodeReference(Viewer& v, LineScan& s);
