@@ -95,7 +95,7 @@ std::string ShortPathForm(const std::string& path) {
 void DirectoryPart(std::string& path) {
   while (!path.empty() && path.back() != '\\' && path.back() != '/') path.pop_back();
   if (!path.empty()) path.pop_back();
-  if (path.empty()) path = ".";
+  if (path.empty()) path.assign(1, '.');
 }
 
 }  // namespace qv
