@@ -7,8 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/test_backend.h"
-#include "render/render.h"
+#include "render/page_drawing_support.h"
 
 namespace {
 
@@ -58,6 +57,149 @@ TEST(RenderCodeTables, UpperTableAndWeights) {
   int sum = 0;
   for (uint8_t w : qv::LetterWeights) sum += w;
   EXPECT_EQ(sum, 2298 + 150);  // letters + box-drawing entries
+}
+
+std::string CodeTablesFixture(const std::string& name) {
+  return RenderReadFile(std::string(QV_FIXTURES) + "/russian/" + name);
+}
+
+struct CodeTablesCase {
+  const char* file;
+  int16_t index;
+};
+const CodeTablesCase kCodeTablesProse[] = {
+    {"prose.cp866.txt", 0},
+    {"prose.koi8-r.txt", 1},
+    {"prose.windows-1251.txt", 2},
+    {"prose.iso-8859-5.txt", 3},
+};
+
+TEST(RenderCodeTables, DetectsRussianProseInEveryEncoding) {
+  for (const CodeTablesCase& c : kCodeTablesProse) {
+    const std::string text = CodeTablesFixture(c.file);
+    ASSERT_GT(text.size(), 500u) << c.file;
+    EXPECT_EQ(qv::DetectEncoding(int32_t(text.size()), reinterpret_cast<const uint8_t*>(text.data())),
+              c.index)
+        << c.file;
+  }
+}
+
+TEST(RenderCodeTables, NothingToJudgeGivesCp866) {
+  const std::string ascii = "Plain ASCII text, nothing above 7Fh.\r\n";
+  const auto* bytes = reinterpret_cast<const uint8_t*>(ascii.data());
+  EXPECT_EQ(qv::DetectEncoding(int32_t(ascii.size()), bytes), 0);
+  EXPECT_EQ(qv::DetectEncoding(0, bytes), 0);
+  EXPECT_EQ(qv::DetectEncoding(-5, bytes), 0);
+  // Bytes that only weigh 0 (hard sign, yo and the rest) leave every score 0.
+  const std::string zero(100, char(0x9A));
+  EXPECT_EQ(qv::DetectEncoding(100, reinterpret_cast<const uint8_t*>(zero.data())), 0);
+}
+
+TEST(RenderCodeTables, OnlyTheFirst8192BytesCount) {
+  const std::string koi = CodeTablesFixture("prose.koi8-r.txt");
+  const std::string win = CodeTablesFixture("prose.windows-1251.txt");
+  std::string head(8192, 'x');
+  std::string sample = head + koi + koi;
+  EXPECT_EQ(qv::DetectEncoding(int32_t(sample.size()), reinterpret_cast<const uint8_t*>(sample.data())), 0);
+  // Windows-1251 up to byte 8191, KOI8-R after it: still Windows-1251, however
+  // much KOI8-R follows.
+  std::string mixed;
+  while (mixed.size() < 8192) mixed += win;
+  mixed.resize(8192);
+  for (int i = 0; i < 20; ++i) mixed += koi;
+  EXPECT_EQ(qv::DetectEncoding(int32_t(mixed.size()), reinterpret_cast<const uint8_t*>(mixed.data())), 2);
+}
+
+TEST(RenderCodeTables, SelectEncodingReadsThePieceOfTheDocument) {
+  RenderTempDir dir;
+  for (const CodeTablesCase& c : kCodeTablesProse) {
+    RenderRig rig;
+    rig.Open(dir.Write(c.file, CodeTablesFixture(c.file)));
+    EXPECT_EQ(rig.v.encoding.EncodingIndex, c.index) << c.file;
+  }
+  // 9000 ASCII bytes, then KOI8-R: judged from BeginPos.
+  const std::string path = dir.Write("late.txt", std::string(9000, 'a') + CodeTablesFixture("prose.koi8-r.txt"));
+  {
+    RenderRig rig;
+    rig.Open(path);
+    EXPECT_EQ(rig.v.encoding.EncodingIndex, 0);
+  }
+  {
+    RenderRig rig;
+    rig.v.settings.BeginPos = 9000;
+    rig.Open(path);
+    EXPECT_EQ(rig.v.encoding.EncodingIndex, 1);
+  }
+  {
+    RenderRig rig;
+    rig.Open(dir.Write("empty.txt", ""));
+    EXPECT_EQ(rig.v.encoding.EncodingIndex, 0);
+  }
+}
+
+TEST(RenderCodeTables, DisplayMapOverwritesAtOpenAndOnF8) {
+  RenderTempDir dir;
+  RenderRig rig;
+  rig.Open(dir.Write("w.txt", CodeTablesFixture("prose.windows-1251.txt")));
+  const auto& map = rig.v.encoding.DisplayMap;
+  ASSERT_EQ(rig.v.encoding.EncodingIndex, 2);
+  EXPECT_EQ(map[0x85], 0xC5);  // ellipsis: the box cross the layout expands
+  EXPECT_EQ(map[0xA0], 0x20);  // no-break space: a blank
+  EXPECT_EQ(map[0x93], 0x22);
+  EXPECT_EQ(map[0x94], 0x22);
+  EXPECT_EQ(map[0x22], 0x22);
+  EXPECT_EQ(map[0x5E], 0x22);
+  EXPECT_EQ(map[0x60], '-');
+  EXPECT_EQ(map[0xE0], 0xA0);  // small a
+  // Four presses come back to Windows-1251 with the plain inverse for '^',
+  // the grave accent and the place of D4h.
+  for (int i = 0; i < 4; ++i) qv::CycleEncoding(rig.v);
+  EXPECT_EQ(rig.v.encoding.EncodingIndex, 2);
+  EXPECT_EQ(map[0x5E], 0x5E);
+  EXPECT_EQ(map[0x60], 0x60);
+  EXPECT_EQ(map[0x94], 0xD4);
+  EXPECT_EQ(map[0xA0], 0x20);
+  EXPECT_EQ(map[0x22], 0x22);
+  EXPECT_EQ(map[0x93], 0x22);
+}
+
+TEST(RenderCodeTables, CycleOrderAndCp866Overwrites) {
+  RenderTempDir dir;
+  RenderRig rig;
+  rig.Open(dir.Write("a.txt", "ascii only"));
+  const auto& map = rig.v.encoding.DisplayMap;
+  EXPECT_EQ(map[0xF0], 0x20);  // CP866 Yo shows as a blank
+  EXPECT_EQ(map[0xD4], 0x22);
+  EXPECT_EQ(map[0x5E], 0x22);
+  EXPECT_EQ(map[0x60], '-');
+  const int16_t order[] = {1, 2, 3, 0, 1};
+  for (int16_t want : order) {
+    qv::CycleEncoding(rig.v);
+    EXPECT_EQ(rig.v.encoding.EncodingIndex, want);
+    // Still an inverse apart from the two overwritten entries.
+    for (int c = 0; c < 256; ++c) {
+      const uint8_t b = qv::CodeTable[size_t(want)][size_t(c)];
+      if (c == 0xF0 || b == 0x22) continue;
+      EXPECT_EQ(map[b], c);
+    }
+  }
+}
+
+TEST(RenderCodeTables, NoSampleBlockMeansCp866AndNoWriteAtFFFF0) {
+  RenderTempDir dir;
+  RenderRig rig;
+  const std::string path = dir.Write("k.txt", CodeTablesFixture("prose.koi8-r.txt"));
+  rig.Open(path);
+  ASSERT_EQ(rig.v.encoding.EncodingIndex, 1);
+  // The cache keeps its blocks; no further block can be had.
+  uint16_t seg = 0;
+  while (rig.pc.AllocateParagraphs(0x400, seg) == qv::DosErrNone) {
+  }
+  for (uint32_t i = 0; i < 16; ++i) *rig.pc.Linear(0xFFFF0 + i) = 0xA5;
+  rig.Open(path);
+  EXPECT_EQ(rig.v.encoding.EncodingIndex, 0);
+  EXPECT_EQ(rig.v.encoding.DisplayMap[0xC1], 0xC1);
+  for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(*rig.pc.Linear(0xFFFF0 + i), 0xA5);
 }
 
 }  // namespace
