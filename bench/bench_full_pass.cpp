@@ -1,0 +1,213 @@
+// The full pass at opening, as the document loop runs it: open the document,
+// reset the line table, detect the encoding, lay out the first page off the
+// screen, then every further line until the piece ends. Measured in MB/s over
+// a 100 MB HTML file and a 100 MB plain text, beside a plain read of the same
+// file in 64 KB pieces (what `cat FILE >/dev/null` does).
+//
+// The files come from QV_BENCH_HTML and QV_BENCH_TEXT when they are set
+// (bench/run.sh passes the corpus files); otherwise both are generated once
+// in a temporary directory.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/test_backend.h"
+#include "render/render.h"
+#include "shell/shell.h"
+#include "store/store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kGeneratedBytes = 100u * 1024u * 1024u;
+
+// Deterministic filler: words from a small vocabulary, wrapped like prose.
+struct WordSource {
+  uint32_t x = 20240601u;
+  const char* Next() {
+    static const char* const kWords[] = {
+        "the",    "viewer", "lays",  "out",     "every", "line",    "of",     "a",
+        "large",  "file",   "once",  "when",    "it",    "opens",   "so",     "that",
+        "paging", "and",    "search", "start",  "from",  "known",   "places", "text",
+        "screen", "column", "byte",  "through", "block", "cache",   "mode",   "page"};
+    x = x * 1103515245u + 12345u;
+    return kWords[(x >> 16) % (sizeof kWords / sizeof kWords[0])];
+  }
+  uint32_t Roll(uint32_t n) {
+    x = x * 1103515245u + 12345u;
+    return (x >> 16) % n;
+  }
+};
+
+std::string GeneratedText(bool html) {
+  WordSource w;
+  std::string out;
+  out.reserve(kGeneratedBytes + 4096);
+  if (html) out += "<html><head><title>Generated page</title></head><body>\n";
+  while (out.size() < kGeneratedBytes) {
+    if (html) {
+      switch (w.Roll(4)) {
+        case 0: out += "<h2>Section</h2>\n"; break;
+        case 1: out += "<p><a href=\"next.htm#s\">a link</a> and <b>bold</b> &amp; more\n"; break;
+        default: out += "<p>"; break;
+      }
+    }
+    int lines = 3 + int(w.Roll(6));
+    for (int l = 0; l < lines; ++l) {
+      size_t lineStart = out.size();
+      while (out.size() - lineStart < 66) {
+        out += w.Next();
+        out += ' ';
+      }
+      out.back() = '\n';
+    }
+    if (!html) out += '\n';
+  }
+  out.resize(kGeneratedBytes);
+  return out;
+}
+
+struct GeneratedFiles {
+  fs::path dir;
+  fs::path html, text;
+  GeneratedFiles() {
+    std::random_device rd;
+    dir = fs::temp_directory_path() / ("qvbench_pass_" + std::to_string(rd()));
+    fs::create_directories(dir);
+    html = dir / "pass.htm";
+    text = dir / "pass.asc";
+    for (auto [path, isHtml] : {std::pair{html, true}, std::pair{text, false}}) {
+      std::string bytes = GeneratedText(isHtml);
+      std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+  }
+  ~GeneratedFiles() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+fs::path BenchFile(bool html) {
+  const char* given = std::getenv(html ? "QV_BENCH_HTML" : "QV_BENCH_TEXT");
+  if (given && *given) return fs::absolute(given);
+  static GeneratedFiles files;
+  return html ? files.html : files.text;
+}
+
+// The viewer as the main sequence leaves it before the document loop:
+// screen geometry and buffer, the cache with 4 blocks, the line table.
+struct PassFixture {
+  qv::Machine pc;
+  qv::Viewer v;
+  bool ready = false;
+  PassFixture() : pc(std::make_unique<qv::TestBackend>()), v(pc) {
+    qv::SetUpScreen(v);
+    qv::SetUpCache(v, 4);
+    if (!qv::AllocDosBlock(pc, v.lines.block, qv::LineTableBytes)) return;
+    qv::AttachLineTable(v);
+    ready = true;
+  }
+  ~PassFixture() {
+    if (ready) qv::FreeDosBlock(pc, v.lines.block);
+    qv::TearDownCache(v);
+  }
+};
+
+// One opening: the steps of the document loop up to the end of the full pass.
+// Returns the bytes of the piece, or -1 when the file cannot be opened.
+int32_t OpenAndPass(qv::Viewer& v, const std::string& dosPath) {
+  qv::LayoutState& l = v.layout;
+  l.PreMode = true;
+  l.FrameMode = false;
+  l.ScriptDepth = 0;
+  v.doc.DocHandle = qv::OpenDocument(v, dosPath);
+  if (v.doc.DocHandle < 0) return -1;
+  v.doc.DocEnd = qv::DocumentSize(v, v.doc.DocHandle);
+  qv::ResetLineTable(v);
+  v.lines.TopLine = 0;
+  v.encoding.EncodingIndex = 0;
+  qv::SelectEncoding(v);
+  l.SelectedLink = 0;
+  l.LinkCount = 0;
+  v.lines.LineCount = 0;
+  v.screen.ScreenOutput = false;
+  qv::DrawPage(v, 0);
+
+  int16_t& n = v.lines.TopLine;
+  n = int16_t(v.geometry.ViewRows - 2);
+  do {
+    qv::LayoutLine(v, 1, n);
+    n = int16_t(n + 1);
+  } while (qv::LineStart(v, n) < qv::NoLine && n < qv::MaxLines);
+  v.lines.LineCount = n >= qv::MaxLines ? int16_t(qv::MaxLines - 1) : n;
+  int32_t size = v.doc.DocEnd;
+  qv::CloseDocument(v, v.doc.DocHandle);
+  v.doc.DocHandle = -1;
+  return size;
+}
+
+void BM_FullPass(benchmark::State& state, bool html) {
+  fs::path file = BenchFile(html);
+  if (!fs::exists(file)) {
+    state.SkipWithError(("no file " + file.string()).c_str());
+    return;
+  }
+  PassFixture f;
+  if (!f.ready) {
+    state.SkipWithError("no memory for the line table");
+    return;
+  }
+  std::string dosPath = f.pc.DosFormOf(file.string());
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    int32_t size = OpenAndPass(f.v, dosPath);
+    if (size < 0) {
+      state.SkipWithError(("cannot open " + dosPath).c_str());
+      return;
+    }
+    bytes += size;
+  }
+  state.SetBytesProcessed(bytes);
+  state.counters["lines"] = f.v.lines.LineCount;
+  state.counters["end_line_start"] = qv::LineStart(f.v, f.v.lines.LineCount);
+}
+
+// The floor: the same bytes read from the file in 64 KB pieces and touched.
+void BM_ReadFile(benchmark::State& state, bool html) {
+  fs::path file = BenchFile(html);
+  std::vector<char> buf(64 * 1024);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    std::FILE* fp = std::fopen(file.c_str(), "rb");
+    if (!fp) {
+      state.SkipWithError(("cannot open " + file.string()).c_str());
+      return;
+    }
+    size_t got;
+    uint32_t sum = 0;
+    while ((got = std::fread(buf.data(), 1, buf.size(), fp)) > 0) {
+      sum += uint8_t(buf[got - 1]);
+      bytes += int64_t(got);
+    }
+    benchmark::DoNotOptimize(sum);
+    std::fclose(fp);
+  }
+  state.SetBytesProcessed(bytes);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_FullPass, html, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FullPass, text, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ReadFile, html, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ReadFile, text, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();
