@@ -156,6 +156,10 @@ class Machine {
   int32_t FileSize(int handle);
   int CloseFile(int handle);
   int DeleteFile(const std::string& dosPath);
+  // Renames a file, replacing the target if it exists (src/platform/rename_file.cpp).
+  int RenameFile(const std::string& fromDos, const std::string& toDos);
+  // Gives toDos the permission bits of fromDos.
+  int CopyFileMode(const std::string& fromDos, const std::string& toDos);
 
   // ---- directories and paths ------------------------------------------
   // "C:\DIR\SUB" (aliases, upper case); "C:\" at the root.

@@ -1,0 +1,90 @@
+// ReadDocByte over a large document, beside a plain scan of the same bytes
+// held in host memory: how much the cache costs per byte.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/test_backend.h"
+#include "store/store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kBenchBytes = 64 * 1024 * 1024;
+
+// The document: 64 MB of text-like bytes in a temporary file, made once.
+struct BenchDocument {
+  fs::path dir;
+  fs::path file;
+  std::vector<uint8_t> bytes;
+  BenchDocument() {
+    std::random_device rd;
+    dir = fs::temp_directory_path() / ("qvbench_" + std::to_string(rd()));
+    fs::create_directories(dir);
+    file = dir / "big.txt";
+    bytes.resize(size_t(kBenchBytes));
+    uint32_t x = 12345;
+    for (auto& b : bytes) {
+      x = x * 1103515245u + 12345u;
+      b = uint8_t(32 + (x >> 16) % 95);
+    }
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), kBenchBytes);
+  }
+  ~BenchDocument() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+BenchDocument& Document() {
+  static BenchDocument doc;
+  return doc;
+}
+
+void BM_ReadDocByte(benchmark::State& state) {
+  BenchDocument& doc = Document();
+  auto tb = std::make_unique<qv::TestBackend>();
+  qv::Machine pc(std::move(tb));
+  qv::Viewer v(pc);
+  qv::SetUpCache(v, 4);
+  int16_t h = qv::OpenDocument(v, pc.DosFormOf(doc.file.string()));
+  if (h < 0) {
+    state.SkipWithError("cannot open the document");
+    return;
+  }
+  for (auto _ : state) {
+    uint32_t sum = 0;
+    for (int32_t i = 0; i < kBenchBytes; i++) sum += uint32_t(qv::ReadDocByte(v, h, i));
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBenchBytes);
+  qv::CloseDocument(v, h);
+  qv::TearDownCache(v);
+}
+
+void BM_MemoryScan(benchmark::State& state) {
+  BenchDocument& doc = Document();
+  const uint8_t* p = doc.bytes.data();
+  for (auto _ : state) {
+    uint32_t sum = 0;
+    for (int32_t i = 0; i < kBenchBytes; i++) {
+      benchmark::DoNotOptimize(p);
+      sum += p[i];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kBenchBytes);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadDocByte)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryScan)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
