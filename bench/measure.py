@@ -1,0 +1,302 @@
+#!/usr/bin/env python3
+"""Helpers of bench/run.sh: hyperfine summaries, the tmux timings, the table.
+
+  measure.py hyperfine JSON                 -> "median min max" in seconds
+  measure.py timev FILE                     -> "elapsed_s maxrss_kb" from /usr/bin/time -v
+  measure.py open  SOCK CMD... [--viewer]   -> first-page and full-pass times in tmux
+  measure.py search SOCK WORD CMD...        -> F7 search time in tmux (the viewer only)
+  measure.py table WORKDIR                  -> the result table (markdown) on stdout
+"""
+
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+import time
+
+POLL_S = 0.002
+STATUS = re.compile(r"\[\s*(-?\d+)/\s*(\d+)\]")
+
+
+def hyperfine_summary(path):
+    with open(path) as f:
+        r = json.load(f)["results"][0]
+    print("%.6f %.6f %.6f" % (r["median"], r["min"], r["max"]))
+
+
+def timev_summary(path):
+    elapsed = 0.0
+    rss = 0
+    with open(path, errors="replace") as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("Maximum resident set size"):
+                rss = int(line.rsplit(":", 1)[1])
+            elif line.startswith("Elapsed (wall clock) time"):
+                v = line.split("):", 1)[1].strip()
+                parts = [float(x) for x in v.split(":")]
+                secs = 0.0
+                for p in parts:
+                    secs = secs * 60 + p
+                elapsed = secs
+    print("%.6f %d" % (elapsed, rss))
+
+
+# ---- tmux ------------------------------------------------------------------
+
+class Tmux:
+    def __init__(self, sock):
+        self.sock = sock
+        # A server that is already up, so its start is not part of a timing.
+        self.run("new-session", "-d", "-s", "idle", "-x", "80", "-y", "25", "sleep 100000")
+
+    def run(self, *args, check=False):
+        return subprocess.run(["tmux", "-L", self.sock, *args], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True, errors="replace",
+                              check=check).stdout
+
+    def start(self, name, cmd):
+        self.run("kill-session", "-t", name)
+        self.run("new-session", "-d", "-s", name, "-x", "80", "-y", "25",
+                 "env TERM=xterm-256color " + cmd)
+
+    def screen(self, name):
+        return self.run("capture-pane", "-p", "-t", name).split("\n")
+
+    def keys(self, name, *keys):
+        self.run("send-keys", "-t", name, *keys)
+
+    def kill(self, name):
+        self.run("kill-session", "-t", name)
+
+    def close(self):
+        self.run("kill-server")
+
+
+def wait_for(pred, deadline):
+    while time.monotonic() < deadline:
+        r = pred()
+        if r:
+            return r
+        time.sleep(POLL_S)
+    return None
+
+
+def text_rows(rows):
+    return sum(1 for r in rows if len(r.strip()) > 3)
+
+
+def open_timing(sock, cmd, viewer, limit):
+    """Times from the start to the first page, and (for the viewer) to the end
+    of the full pass, seen as the line count in the status row once End was
+    pressed."""
+    t = Tmux(sock)
+    try:
+        t0 = time.monotonic()
+        t.start("run", cmd)
+        deadline = t0 + limit
+        if viewer:
+            def first():
+                rows = t.screen("run")
+                return len(rows) > 1 and STATUS.search(rows[1]) is not None and text_rows(rows[2:]) >= 3
+            if not wait_for(first, deadline):
+                return "timeout", "timeout"
+            t_first = time.monotonic() - t0
+            t.keys("run", "End")
+
+            def passed():
+                rows = t.screen("run")
+                m = STATUS.search(rows[1]) if len(rows) > 1 else None
+                return m is not None and int(m.group(2)) > 0
+            if not wait_for(passed, deadline):
+                return "%.3f" % t_first, "timeout"
+            t_pass = time.monotonic() - t0
+            return "%.3f" % t_first, "%.3f" % t_pass
+        # A peer: the first page is on the screen once the pane holds text
+        # and stays the same for a moment (the peers read and lay out the
+        # whole document before they show it).
+        state = {"last": None, "since": None}
+
+        def settled():
+            rows = t.screen("run")
+            now = time.monotonic()
+            if text_rows(rows) < 5 or any("Loading" in r or "Getting" in r or "Reading" in r or "%" in r[-12:] for r in rows[-2:]):
+                state["last"] = None
+                return None
+            if rows != state["last"]:
+                state["last"], state["since"] = rows, now
+                return None
+            return state["since"] if now - state["since"] > 0.3 else None
+        seen = wait_for(settled, deadline)
+        if not seen:
+            return "timeout", "-"
+        return "%.3f" % (seen - t0), "-"
+    finally:
+        t.close()
+
+
+def search_timing(sock, word, cmd, limit):
+    """F7, the word, Enter: the time from Enter to the view moving."""
+    t = Tmux(sock)
+    try:
+        t0 = time.monotonic()
+        t.start("run", cmd)
+        deadline = t0 + limit
+
+        def status():
+            rows = t.screen("run")
+            m = STATUS.search(rows[1]) if len(rows) > 1 else None
+            return m
+
+        if not wait_for(lambda: (lambda m: m and int(m.group(2)) > 0)(status()), deadline):
+            return "timeout", "-"
+        t.keys("run", "F7")
+        if not wait_for(lambda: any("Search string:" in r for r in t.screen("run")), deadline):
+            return "no prompt", "-"
+        t.keys("run", "-l", word)
+        if not wait_for(lambda: any(word in r for r in t.screen("run")[:3]), deadline):
+            return "no echo", "-"
+        before = status().group(1)
+        t1 = time.monotonic()
+        t.keys("run", "Enter")
+
+        def moved():
+            m = status()
+            return m is not None and m.group(1) != before
+        if not wait_for(moved, t1 + limit):
+            rows = t.screen("run")
+            return "not moved", " ".join(r.strip() for r in rows[:2])
+        dt = time.monotonic() - t1
+        found = any(word in r for r in t.screen("run"))
+        return "%.3f" % dt, ("line " + status().group(1) + (", word shown" if found else ", word not on screen"))
+    finally:
+        t.close()
+
+
+# ---- the table -------------------------------------------------------------
+
+def fmt_rate(mb, secs):
+    return "%.0f" % (mb / secs) if secs > 0 else "-"
+
+
+def table(work):
+    rows = []
+    with open(os.path.join(work, "results.tsv")) as f:
+        for line in f:
+            if line.strip():
+                rows.append(line.rstrip("\n").split("\t"))
+    # file size tool status median min max rss_kb
+    files = []
+    by = {}
+    for file, size, tool, status, med, mn, mx, rss in rows:
+        if file not in by:
+            files.append((file, int(size)))
+            by[file] = {}
+        by[file][tool] = (status, float(med or 0), float(mn or 0), float(mx or 0), int(rss or 0))
+    tools = []
+    for r in rows:
+        if r[2] not in tools:
+            tools.append(r[2])
+    out = []
+    out.append("### Whole-process time, one file per row group\n")
+    out.append("Median of the runs (min-max), throughput in MB/s (MiB of input per second), "
+               "time as a multiple of `cat` on the same file, a peer's time as a multiple of "
+               "the viewer's (`quenlow -C`), and peak resident memory.\n")
+    out.append("| file | MB | program | median s (min-max) | MB/s | x cat | x quenlow | peak RSS MB |")
+    out.append("|---|---:|---|---|---:|---:|---:|---:|")
+    for file, size in files:
+        mb = size / (1024 * 1024)
+        t = by[file]
+        cat = t.get("cat", ("", 0, 0, 0, 0))
+        qv = t.get("quenlow -C", ("", 0, 0, 0, 0))
+        for tool in tools:
+            if tool not in t:
+                continue
+            status, med, mn, mx, rss = t[tool]
+            if status != "ok":
+                out.append("| %s | %.0f | %s | %s | - | - | - | %s |" % (
+                    file, mb, tool, status, "%.1f" % (rss / 1024) if rss else "-"))
+                continue
+            xcat = "%.1f" % (med / cat[1]) if cat[0] == "ok" and cat[1] > 0 else "-"
+            xqv = "%.1f" % (med / qv[1]) if qv[0] == "ok" and qv[1] > 0 and tool not in ("quenlow -C", "cat") else "-"
+            out.append("| %s | %.0f | %s | %.3f (%.3f-%.3f) | %s | %s | %s | %.1f |" % (
+                file, mb, tool, med, mn, mx, fmt_rate(mb, med), xcat, xqv, rss / 1024))
+    # The goals that the table answers directly.
+    out.append("")
+    goals = []
+    for file, size in files:
+        t = by[file]
+        qv = t.get("quenlow -C")
+        if not qv:
+            continue
+        peers = [(tool, v[1]) for tool, v in t.items()
+                 if tool not in ("quenlow -C", "cat") and v[0] == "ok"]
+        cat = t.get("cat")
+        if qv[0] == "ok":
+            fastest = min(peers, key=lambda x: x[1]) if peers else None
+            g = "- %s: quenlow -C %.3f s" % (file, qv[1])
+            if fastest:
+                g += "; fastest peer %s %.3f s, ratio %.1f (goal >= 10)" % (fastest[0], fastest[1], fastest[1] / qv[1])
+            if cat and cat[0] == "ok" and cat[1] > 0:
+                g += "; %.1f x cat (goal <= 20)" % (qv[1] / cat[1])
+            g += "; peak RSS %.1f MB (goal < 16)" % (qv[4] / 1024)
+            goals.append(g)
+        else:
+            goals.append("- %s: quenlow -C %s" % (file, qv[0]))
+    if goals:
+        out.append("### Convert goals per file\n")
+        out.extend(goals)
+        out.append("")
+
+    path = os.path.join(work, "fullpass.tsv")
+    if os.path.exists(path):
+        out.append("### Full pass at opening (bench_full_pass, Google Benchmark)\n")
+        out.append("| benchmark | MB/s | ms per pass |")
+        out.append("|---|---:|---:|")
+        with open(path) as f:
+            for line in f:
+                if line.strip():
+                    name, rate, ms = line.rstrip("\n").split("\t")
+                    out.append("| %s | %s | %s |" % (name, rate, ms))
+        out.append("")
+    path = os.path.join(work, "interactive.tsv")
+    if os.path.exists(path):
+        out.append("### Interactive, in tmux (80x25)\n")
+        out.append("| program | file | first page s | end of full pass s | search s | note |")
+        out.append("|---|---|---:|---:|---:|---|")
+        with open(path) as f:
+            for line in f:
+                if line.strip():
+                    out.append("| " + " | ".join(line.rstrip("\n").split("\t")) + " |")
+        out.append("")
+    print("\n".join(out))
+
+
+def main():
+    cmd = sys.argv[1] if len(sys.argv) > 1 else ""
+    a = sys.argv[2:]
+    limit = float(os.environ.get("QV_BENCH_LIMIT", "120"))
+    if cmd == "hyperfine":
+        hyperfine_summary(a[0])
+    elif cmd == "timev":
+        timev_summary(a[0])
+    elif cmd == "open":
+        viewer = "--viewer" in a
+        a = [x for x in a if x != "--viewer"]
+        first, full = open_timing(a[0], " ".join(shlex.quote(x) for x in a[1:]), viewer, limit)
+        print("%s\t%s" % (first, full))
+    elif cmd == "search":
+        secs, note = search_timing(a[0], a[1], " ".join(shlex.quote(x) for x in a[2:]), limit)
+        print("%s\t%s" % (secs, note))
+    elif cmd == "table":
+        table(a[0])
+    else:
+        print(__doc__, file=sys.stderr)
+        return 2
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

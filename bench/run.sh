@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# The benchmark suite: corpus, whole-process times and peak memory of the
+# viewer's convert mode beside the text browsers' dumps and cat, the opening
+# and the search in tmux, the Google Benchmarks, and the table at the end.
+#
+#   bench/run.sh [--quick] [--no-install] [--readme] [--profile]
+#
+#   --quick       2 runs per measurement and only the 1 MB and 20 MB files
+#   --no-install  do not install missing programs from Debian's packages
+#   --readme      write the table and the machine into bench/README.md
+#   --profile     also profile quenlow -C under callgrind (or perf)
+#
+# Environment: QV_BUILD (build directory, default ./build), QV_BENCH_DIR
+# (work directory, default /tmp/qvbench), QV_BENCH_RUNS (runs per
+# measurement, default 5), QV_BENCH_LIMIT (seconds before a program counts
+# as too slow on a file, default 120).
+set -u
+
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(dirname "$HERE")
+BUILD=$(cd "${QV_BUILD:-$ROOT/build}" 2>/dev/null && pwd) || { echo "bench: no build directory ${QV_BUILD:-$ROOT/build}; run 'make bench'" >&2; exit 1; }
+WORK=${QV_BENCH_DIR:-/tmp/qvbench}
+RUNS=${QV_BENCH_RUNS:-5}
+export QV_BENCH_LIMIT=${QV_BENCH_LIMIT:-120}
+LIMIT=$QV_BENCH_LIMIT
+QUICK=0 INSTALL=1 README=0 PROFILE=0
+for arg in "$@"; do
+  case $arg in
+    --quick) QUICK=1; RUNS=2 ;;
+    --no-install) INSTALL=0 ;;
+    --readme) README=1 ;;
+    --profile) PROFILE=1 ;;
+    *) echo "usage: bench/run.sh [--quick] [--no-install] [--readme] [--profile]" >&2; exit 2 ;;
+  esac
+done
+
+QV=$BUILD/quenlow
+[ -x "$QV" ] || { echo "bench: $QV is missing; run 'make bench'" >&2; exit 1; }
+CORPUS=$WORK/corpus
+SCRATCH=$WORK/scratch
+mkdir -p "$WORK" "$SCRATCH"
+log() { printf '%s\n' "bench: $*" >&2; }
+
+# ---- programs ----------------------------------------------------------------
+# command -> Debian package
+declare -A PKG=([hyperfine]=hyperfine [tmux]=tmux [w3m]=w3m [lynx]=lynx [links]=links
+                [elinks]=elinks [html2text]=html2text [iconv]=libc-bin)
+missing=()
+for c in "${!PKG[@]}"; do command -v "$c" >/dev/null || missing+=("${PKG[$c]}"); done
+[ -x /usr/bin/time ] || missing+=(time)
+if [ "$PROFILE" = 1 ] && ! command -v valgrind >/dev/null; then missing+=(valgrind); fi
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$INSTALL" = 1 ]; then
+    SUDO=; [ "$(id -u)" = 0 ] || SUDO="sudo -n"
+    log "installing ${missing[*]}"
+    $SUDO apt-get update -qq >/dev/null 2>&1
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null 2>&1 ||
+      log "could not install every package; the missing programs are reported as such"
+  else
+    log "not installed: ${missing[*]}"
+  fi
+fi
+for c in hyperfine tmux; do command -v $c >/dev/null || { log "$c is needed"; exit 1; }; done
+[ -x /usr/bin/time ] || { log "/usr/bin/time is needed"; exit 1; }
+
+# ---- corpus -------------------------------------------------------------------
+if ! head -1 "$CORPUS/MANIFEST" 2>/dev/null | grep -qx 'generator 1'; then
+  log "writing the corpus into $CORPUS"
+  python3 "$HERE/make_corpus.py" "$CORPUS" || exit 1
+fi
+SEARCH_WORD=$(sed -n 's/^search-word //p' "$CORPUS/MANIFEST")
+if [ "$QUICK" = 1 ]; then
+  FILES=(html1.htm html20.htm nobrk20.asc tags20.htm ru-koi8.asc ru-1251.asc ru-88595.asc ru-cp866.asc)
+else
+  FILES=(html1.htm html20.htm html100.htm text50.asc nobrk20.asc tags20.htm
+         ru-koi8.asc ru-1251.asc ru-88595.asc ru-cp866.asc)
+fi
+
+# ---- whole-process times ---------------------------------------------------------
+# tool name -> command line; FILE stands for the corpus file.
+TOOLS=("quenlow -C" "cat" "w3m" "lynx" "links" "elinks" "html2text")
+tool_cmd() {  # tool file
+  case $1 in
+    "quenlow -C") echo "$QV -C $SCRATCH/$2" ;;
+    cat) echo "cat $CORPUS/$2" ;;
+    w3m) echo "w3m -dump -T text/html $CORPUS/$2" ;;
+    lynx) echo "lynx -dump -force_html -width=80 $CORPUS/$2" ;;
+    links) echo "links -dump $CORPUS/$2" ;;
+    elinks) echo "elinks -dump $CORPUS/$2" ;;
+    html2text) echo "html2text $CORPUS/$2" ;;
+  esac
+}
+
+RESULTS=$WORK/results.tsv
+: >"$RESULTS"
+: >"$WORK/convert.sha256"
+for f in "${FILES[@]}"; do
+  size=$(stat -c %s "$CORPUS/$f")
+  cp "$CORPUS/$f" "$SCRATCH/$f"
+  for tool in "${TOOLS[@]}"; do
+    exe=${tool%% *}
+    [ "$exe" = quenlow ] || command -v "$exe" >/dev/null || {
+      printf '%s\t%s\t%s\tnot installed\t\t\t\t\n' "$f" "$size" "$tool" >>"$RESULTS"; continue; }
+    cmd=$(tool_cmd "$tool" "$f")
+    # One probe run: does it finish within the limit, and how much memory.
+    # It also warms the page cache for the timed runs.
+    # shellcheck disable=SC2086
+    /usr/bin/time -v -o "$WORK/time.txt" timeout -k 5 "$LIMIT" $cmd >/dev/null 2>"$WORK/stderr.txt" </dev/null
+    rc=$?
+    read -r probe rss < <(python3 "$HERE/measure.py" timev "$WORK/time.txt")
+    if [ $rc = 124 ] || [ $rc = 137 ]; then
+      log "$tool on $f: over ${LIMIT}s"
+      printf '%s\t%s\t%s\t>%ss\t\t\t\t%s\n' "$f" "$size" "$tool" "$LIMIT" "$rss" >>"$RESULTS"; continue
+    elif [ $rc != 0 ]; then
+      log "$tool on $f: failed with status $rc: $(head -c 200 "$WORK/stderr.txt")"
+      printf '%s\t%s\t%s\tfailed (%s)\t\t\t\t%s\n' "$f" "$size" "$tool" "$rc" "$rss" >>"$RESULTS"; continue
+    fi
+    if [ "$exe" = quenlow ]; then
+      out=$(find "$SCRATCH" -maxdepth 1 -iname "${f%.*}.txt" | head -1)
+      if [ -n "$out" ]; then
+        printf '%s  %s\n' "$(sha256sum <"$out" | cut -d' ' -f1)" "$f" >>"$WORK/convert.sha256"
+        rm -f "$out"
+      else
+        log "quenlow -C on $f wrote no .txt"
+      fi
+    fi
+    runs=$RUNS
+    awk "BEGIN{exit !($probe > 20)}" && runs=2
+    hyperfine -N --style none --runs "$runs" --export-json "$WORK/hf.json" -- "$cmd" >/dev/null 2>&1
+    if [ $? != 0 ]; then
+      printf '%s\t%s\t%s\tfailed in a timed run\t\t\t\t%s\n' "$f" "$size" "$tool" "$rss" >>"$RESULTS"; continue
+    fi
+    read -r med mn mx < <(python3 "$HERE/measure.py" hyperfine "$WORK/hf.json")
+    log "$tool on $f: median ${med}s, peak RSS ${rss} KB"
+    printf '%s\t%s\t%s\tok\t%s\t%s\t%s\t%s\n' "$f" "$size" "$tool" "$med" "$mn" "$mx" "$rss" >>"$RESULTS"
+  done
+  rm -f "$SCRATCH/$f" "$SCRATCH"/*.txt "$SCRATCH"/*.TXT
+done
+
+# ---- Google Benchmarks --------------------------------------------------------------
+FULLPASS=$WORK/fullpass.tsv
+: >"$FULLPASS"
+BIG_HTML=$CORPUS/html100.htm BIG_TEXT=$CORPUS/text100.asc
+[ "$QUICK" = 1 ] && BIG_HTML=$CORPUS/html20.htm BIG_TEXT=$CORPUS/nobrk20.asc
+for b in "$BUILD"/bench_*; do
+  [ -x "$b" ] || continue
+  name=$(basename "$b")
+  log "running $name"
+  QV_BENCH_HTML=$BIG_HTML QV_BENCH_TEXT=$BIG_TEXT "$b" --benchmark_out="$WORK/$name.json" \
+    --benchmark_out_format=json >"$WORK/$name.txt" 2>&1 || log "$name failed: $(tail -3 "$WORK/$name.txt")"
+  python3 - "$WORK/$name.json" >>"$FULLPASS" <<'EOF' 2>/dev/null
+import json, sys
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
+        continue
+    rate = b.get("bytes_per_second")
+    unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
+    print("%s\t%s\t%.1f" % (b["name"], "%.0f" % (rate / 1048576) if rate else "-", b["real_time"] * unit))
+EOF
+done
+
+# ---- interactive, in tmux ------------------------------------------------------------
+INTER=$WORK/interactive.tsv
+: >"$INTER"
+BIG=html100.htm
+[ "$QUICK" = 1 ] && BIG=html20.htm
+log "opening $BIG in tmux"
+read -r first full < <(python3 "$HERE/measure.py" open qvbench "$QV" "$CORPUS/$BIG" --viewer)
+read -r secs note < <(python3 "$HERE/measure.py" search qvbench "$SEARCH_WORD" "$QV" "$CORPUS/$BIG")
+printf 'quenlow\t%s\t%s\t%s\t%s\t%s\n' "$BIG" "$first" "$full" "$secs" "F7 $SEARCH_WORD: $note" >>"$INTER"
+for peer in "w3m -T text/html" "lynx -force_html" "links" "elinks"; do
+  exe=${peer%% *}
+  command -v "$exe" >/dev/null || continue
+  log "opening $BIG in $exe"
+  # shellcheck disable=SC2086
+  read -r first full < <(python3 "$HERE/measure.py" open qvbench $peer "$CORPUS/$BIG")
+  printf '%s\t%s\t%s\t%s\t-\tlays out the whole file before the first page\n' "$exe" "$BIG" "$first" "$first" >>"$INTER"
+done
+
+# ---- profile ---------------------------------------------------------------------------
+if [ "$PROFILE" = 1 ]; then
+  cp "$CORPUS/html1.htm" "$SCRATCH/prof.htm"
+  if perf stat -e instructions true 2>&1 | grep -q '[0-9] *instructions'; then
+    perf record -g -o "$WORK/perf.data" "$QV" -C "$SCRATCH/prof.htm" >/dev/null 2>&1
+    perf report -i "$WORK/perf.data" --no-children --stdio 2>/dev/null | head -60 >"$WORK/profile.txt"
+  elif command -v valgrind >/dev/null; then
+    valgrind --tool=callgrind --callgrind-out-file="$WORK/callgrind.out" "$QV" -C "$SCRATCH/prof.htm" >/dev/null 2>&1
+    callgrind_annotate --inclusive=no "$WORK/callgrind.out" 2>/dev/null | head -40 >"$WORK/profile.txt"
+  fi
+  rm -f "$SCRATCH"/prof.*
+  log "profile in $WORK/profile.txt"
+fi
+
+# ---- the table ----------------------------------------------------------------------------
+TABLE=$WORK/results.md
+{
+  echo "Machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(awk '/MemTotal/ {printf "%.0f GB RAM", $2/1048576}' /proc/meminfo); $(date -u +%Y-%m-%d); quenlow $(git -C "$ROOT" log -1 --format=%h 2>/dev/null) built in $(basename "$BUILD") ($(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$BUILD/CMakeCache.txt" 2>/dev/null))."
+  echo
+  python3 "$HERE/measure.py" table "$WORK"
+} >"$TABLE"
+cat "$TABLE"
+echo
+echo "convert output sums (for a byte comparison before and after a change): $WORK/convert.sha256"
+if [ "$README" = 1 ]; then
+  python3 - "$HERE/README.md" "$TABLE" <<'EOF'
+import sys
+readme, table = sys.argv[1], open(sys.argv[2]).read().strip()
+text = open(readme).read()
+begin, end = "<!-- results:begin -->", "<!-- results:end -->"
+a, b = text.index(begin) + len(begin), text.index(end)
+open(readme, "w").write(text[:a] + "\n" + table + "\n" + text[b:])
+EOF
+  log "table written into bench/README.md"
+fi
