@@ -209,7 +209,9 @@ void Machine::InitBiosDataArea() {
   PokeByte(0x40, 0x62, 0);
   PokeWord(0x40, 0x63, mode == 7 ? 0x3B4 : 0x3D4);
   PokeWord(0x40, 0x50, 0);
-  ClearVideoMemory();
+  // Video memory starts as zeros, a value the program never draws: the
+  // terminal backend tells by it which cells still show what the terminal
+  // showed before the take-over.
   ReadTickCount();
 }
 
@@ -772,6 +774,7 @@ void Machine::Speaker(bool on) {
 void Machine::TakeOverTerminal() {
   if (takenOver_) return;
   backend_->TakeOver();
+  backend_->AdoptScreen(*this);
   takenOver_ = true;
 }
 

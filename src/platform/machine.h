@@ -89,6 +89,10 @@ class Backend {
   // Raw mode on / terminal as found.
   virtual void TakeOver() = 0;
   virtual void GiveBack() = 0;
+  // Called right after the first TakeOver: video memory as it is now is
+  // what the terminal is taken to show (cells not drawn since stay as the
+  // terminal showed them).
+  virtual void AdoptScreen(const class Machine& pc) { (void)pc; }
   virtual void Bell() = 0;
   // The adapter set a video mode: the screen was cleared.
   virtual void ModeSet() {}
