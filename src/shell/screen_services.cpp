@@ -48,7 +48,8 @@ void DelayMs(Viewer& v, int32_t ms) {
   int32_t rest = ms - 55 * t;
   if (rest < 0) return;
   for (int32_t r = 0; r <= rest; ++r) {
-    for (volatile int32_t i = 0; i < v.timing.DelayLoops; i = i + 1) {
+    for (volatile int32_t i = 0; i < v.timing.DelayLoops;) {
+      i = i + 1;
     }
     if (v.timing.DelayLoops <= 0) break;  // no rounds at all: skip the rest
   }
