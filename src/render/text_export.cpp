@@ -37,6 +37,17 @@ void CopyLineEntry(Viewer& v, int to, int from) {
   SetLineStyle(v, to, LineStyle(v, from));
 }
 
+// True when the export name resolves to the document being exported (a
+// ".txt" document): creating the file would truncate it under the layout
+// and lose it.
+bool ExportsOntoItself(Viewer& v, const std::string& name) {
+  std::string docHost, outHost;
+  int err = 0;
+  if (!v.pc.ResolvePath(v.doc.CurrentPath, docHost, err)) return false;
+  if (!v.pc.ResolvePath(name, outHost, err, true)) return false;
+  return docHost == outHost;
+}
+
 }  // namespace
 
 std::string ExportName(const std::string& path) {
@@ -61,7 +72,8 @@ void ExportText(Viewer& v) {
   ExportState& e = v.exporting;
   e.pending.clear();
   e.failed = false;
-  e.file = v.pc.CreateFile(name);
+  const bool ontoItself = ExportsOntoItself(v, name);
+  e.file = ontoItself ? -1 : v.pc.CreateFile(name);
   if (e.file < 0) {
     e.failed = true;
   } else {
@@ -94,9 +106,10 @@ void ExportText(Viewer& v) {
   v.screen.ScreenOutput = true;
 
   if (e.failed) {
-    const std::string message = "Cannot write file " + name;
+    std::string message = "Cannot write file " + name;
+    if (ontoItself) message += ": it is the document itself";
     if (v.settings.ConvertMode) {
-      v.pc.WriteStandardError(message);
+      v.pc.WriteStandardError("quenlow: " + message + "\n");
       v.run.ExitCode = 1;
     } else {
       ShowMessage(v, message);

@@ -1,0 +1,195 @@
+// Text export: F4 in the viewer and convert mode (-C).
+#include "render/page_drawing_support.h"
+
+namespace {
+
+TEST(RenderTextExport, ExportNames) {
+  const std::pair<std::string, std::string> table[] = {
+      {"C:\\DOCS\\PAGE.HTM", "C:\\DOCS\\PAGE.txt"},
+      {"C:\\DOCS\\README", "C:\\DOCS\\README.txt"},
+      {"C:\\MY.DIR\\README", "C:\\MY.txt"},  // the last '.' of the whole path
+      {"C:\\A\\B.TAR.GZ", "C:\\A\\B.TAR.txt"},
+      {"C:\\A\\NOTES.", "C:\\A\\NOTES.txt"},
+      {"PAGE.HTM", "PAGE.txt"},
+  };
+  for (const auto& [path, name] : table) EXPECT_EQ(qv::ExportName(path), name) << path;
+}
+
+std::string ExportNumberedLines(int n, bool lastLineEnd) {
+  std::string s;
+  for (int i = 0; i < n; ++i) {
+    s += "line " + std::to_string(i);
+    if (i + 1 < n || lastLineEnd) s += "\n";
+  }
+  return s;
+}
+
+const std::string kExportDefaultTitle = " No Title" + std::string(11, ' ');
+
+// Runs the whole program with the given arguments and keys.
+struct ExportRun {
+  std::unique_ptr<qv::TestBackend> owned = std::make_unique<qv::TestBackend>();
+  qv::TestBackend* backend = owned.get();
+  qv::Machine pc{std::move(owned)};
+  qv::Viewer v{pc};
+  int Run(const std::vector<std::string>& args) { return qv::RunViewer(v, args); }
+};
+
+TEST(RenderTextExport, ConvertModeWritesTitleEmptyLineAndCrLf) {
+  RenderTempDir dir;
+  const std::string doc = dir.Write("plain.dat", "alpha\n\n\nbeta\n\n\n");
+  ExportRun run;
+  EXPECT_EQ(run.Run({"-C", doc}), 0);
+  EXPECT_EQ(RenderReadFile((dir.path / "plain.txt").string()),
+            kExportDefaultTitle + "\r\n\r\nalpha\r\n\r\n\r\nbeta");
+  EXPECT_EQ(run.backend->errorLog, "");
+}
+
+TEST(RenderTextExport, ConvertModeWritesLowerCaseName) {
+  RenderTempDir dir;
+  const std::string doc = dir.Write("PAGE.HTM", "<html><body>x</body></html>");
+  ExportRun run;
+  EXPECT_EQ(run.Run({"-C", doc}), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.path / "page.txt"));
+}
+
+// The export holds exactly what the page shows: every row's characters.
+TEST(RenderTextExport, SameCharactersAsThePage) {
+  RenderTempDir dir;
+  const std::string page =
+      "<html><head><title>Export</title></head><body><center><h1>Heading</h1></center>"
+      "<p>Some text here.<hr>After the rule.<ul><li>one<li>two</ul>"
+      "<p><a href=\"x.htm\">a link</a> and <b>bold</b> <img alt=\"pic\"></body></html>";
+  RenderRig rig;
+  rig.Open(dir.Write("page.htm", page));
+  qv::DrawPage(rig.v, 0);
+  std::vector<std::string> lines{rig.v.doc.DocTitle, ""};
+  const size_t rowBytes = rig.v.geometry.RowBytes;
+  for (int row = 2; row <= 23; ++row) {
+    std::string text;
+    for (size_t c = 0; c < 80; ++c) text += char(rig.v.screen.cells[row * rowBytes + 2 * c]);
+    text.erase(text.find_last_not_of('\0') + 1);
+    lines.push_back(text);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  std::string want;
+  for (size_t i = 0; i < lines.size(); ++i) want += (i ? "\r\n" : "") + lines[i];
+
+  const int16_t top = rig.v.lines.TopLine;
+  std::vector<uint8_t> table(rig.v.lines.entries, rig.v.lines.entries + 6 * 30);
+  qv::ExportText(rig.v);
+  const std::string got = RenderReadFile((dir.path / "page.txt").string());
+  EXPECT_EQ(got, want);
+
+  // Nothing of the viewer's state is left changed.
+  EXPECT_EQ(rig.v.screen.CellWriter, &qv::PutBufferCell);
+  EXPECT_TRUE(rig.v.screen.ScreenOutput);
+  EXPECT_EQ(rig.v.lines.TopLine, top);
+  EXPECT_EQ(std::vector<uint8_t>(rig.v.lines.entries, rig.v.lines.entries + 6 * 30), table);
+}
+
+TEST(RenderTextExport, CentredLineFirstAndRule) {
+  RenderTempDir dir;
+  const std::string doc =
+      dir.Write("c.htm", "<html><body><center><b>Big Heading</b></center>text<hr>more");
+  ExportRun run;
+  EXPECT_EQ(run.Run({"-C", doc}), 0);
+  // Title, CR LF, CR LF, the centring blanks, the heading; the rule is W
+  // characters DFh after a separator line.
+  EXPECT_EQ(RenderReadFile((dir.path / "c.txt").string()),
+            kExportDefaultTitle + "\r\n\r\n" + std::string(34, ' ') + "Big Heading\r\ntext\r\n\r\n" +
+                std::string(80, '\xDF') + "\r\nmore");
+}
+
+TEST(RenderTextExport, LongTextConvertModeIsWhole) {
+  RenderTempDir dir;
+  const std::string doc = dir.Write("big.dat", ExportNumberedLines(20000, false));
+  ExportRun run;
+  EXPECT_EQ(run.Run({"-C", doc}), 0);
+  std::string want = kExportDefaultTitle + "\r\n";
+  for (int i = 0; i < 20000; ++i) want += "\r\nline " + std::to_string(i);
+  EXPECT_EQ(RenderReadFile((dir.path / "big.txt").string()), want);
+}
+
+TEST(RenderTextExport, LongTextF4GivesTheLineTable) {
+  RenderTempDir dir;
+  const std::string doc = dir.Write("big.dat", ExportNumberedLines(20000, false));
+  ExportRun run;
+  run.backend->PressExtended(62);  // F4
+  run.backend->Press(27);
+  EXPECT_EQ(run.Run({doc}), 0);
+  std::string want = kExportDefaultTitle + "\r\n";
+  for (int i = 0; i <= 9998; ++i) want += "\r\nline " + std::to_string(i);
+  want += "\r\nline 19999";
+  EXPECT_EQ(RenderReadFile((dir.path / "big.txt").string()), want);
+}
+
+TEST(RenderTextExport, ManyEmptyLinesStaySeparate) {
+  // More empty lines than 16 bits can count between two lines of text.
+  RenderTempDir dir;
+  const std::string doc = dir.Write("gap.dat", "a" + std::string(70000, '\n') + "b");
+  ExportRun run;
+  EXPECT_EQ(run.Run({"-C", doc}), 0);
+  const std::string got = RenderReadFile((dir.path / "gap.txt").string());
+  std::string want = kExportDefaultTitle + "\r\n\r\na";
+  for (int i = 0; i < 70000; ++i) want += "\r\n";
+  want += "b";
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want);
+}
+
+TEST(RenderTextExport, ConvertModeFailureIsReported) {
+  RenderTempDir dir;
+  const std::string doc = dir.Write("page.htm", "<html><body>x</body></html>");
+  std::filesystem::create_directory(dir.path / "page.txt");  // in the way
+  ExportRun run;
+  EXPECT_NE(run.Run({"-C", doc}), 0);
+  EXPECT_NE(run.backend->errorLog.find("Cannot write file "), std::string::npos);
+  EXPECT_NE(run.backend->errorLog.find("PAGE.txt"), std::string::npos);
+  EXPECT_EQ(run.backend->errorLog.back(), '\n');
+}
+
+TEST(RenderTextExport, ReadOnlyDirectory) {
+  RenderTempDir dir;
+  const std::string doc = dir.Write("page.htm", "<html><body>x</body></html>");
+  std::filesystem::permissions(dir.path, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_exec);
+  {
+    std::ofstream probe(dir.path / "probe");
+    if (probe) {
+      std::filesystem::permissions(dir.path, std::filesystem::perms::owner_all);
+      GTEST_SKIP() << "the directory stays writable for this user (root)";
+    }
+  }
+  ExportRun run;
+  EXPECT_NE(run.Run({"-C", doc}), 0);
+  EXPECT_NE(run.backend->errorLog.find("Cannot write file "), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "page.txt"));
+}
+
+TEST(RenderTextExport, ViewerFailureShowsAMessageAndGoesOn) {
+  RenderTempDir dir;
+  RenderRig rig;
+  rig.Open(dir.Write("page.htm", "<html><body>x</body></html>"));
+  std::filesystem::create_directory(dir.path / "page.txt");
+  rig.backend->Press('x');  // answers the message
+  qv::ExportText(rig.v);
+  EXPECT_TRUE(rig.backend->keys.empty());
+  EXPECT_GE(rig.backend->bells, 1);
+  EXPECT_NE(rig.ScreenRow(23).find("Cannot write file "), std::string::npos) << rig.ScreenRow(23);
+  EXPECT_EQ(rig.v.screen.CellWriter, &qv::PutBufferCell);
+  EXPECT_TRUE(rig.v.screen.ScreenOutput);
+  EXPECT_EQ(rig.v.run.ExitCode, 0);
+}
+
+TEST(RenderTextExport, TextDocumentIsNotExportedOverItself) {
+  RenderTempDir dir;
+  const std::string text = "precious\nwords\n";
+  const std::string doc = dir.Write("notes.txt", text);
+  ExportRun run;
+  EXPECT_NE(run.Run({"-C", doc}), 0);
+  EXPECT_EQ(RenderReadFile(doc), text);
+  EXPECT_NE(run.backend->errorLog.find("Cannot write file "), std::string::npos);
+}
+
+}  // namespace
