@@ -1,0 +1,124 @@
+// The directory listing page: its bytes, the root, the temp file made
+// safely, and a long file name that opens when followed.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "nav/nav_fixture.h"
+
+namespace {
+
+using navtest::NavFixture;
+
+std::string ListingEntry(const std::string& prefix, const std::string& name, bool dir,
+                         int size) {
+  std::string dots(60 - name.size(), '.');
+  if (dir)
+    return "<B><A HREF=DIR://" + prefix + "\\" + name + ">" + name + "</A></B> \r\n" + dots +
+           " <B>SUBDIR</B><BR>\r\n";
+  return "<A HREF=" + prefix + "\\" + name + ">" + name + "</A> \r\n" + dots + " " +
+         std::to_string(size) + "<BR>\r\n";
+}
+
+TEST(NavListing, SubdirectoryPageByteForByte) {
+  NavFixture f;
+  f.Write("list/OLD/keep.txt", "k");
+  f.Write("list/A.HTM", std::string(512, 'a'));
+  f.Write("list/ABCDEFGH.TXT", "12345");
+  f.Write("list/X", "");
+  f.Write("list/index.html", "<TITLE>Long</TITLE>");
+  qv::Viewer& v = *f.viewer;
+  ASSERT_EQ(f.pc->ChangeDirectory(f.dosDir + "\\LIST"), 0);
+  const std::string prefix = f.dosDir + "\\LIST";
+  std::string name = qv::WriteListing(v);
+  EXPECT_EQ(name, f.dir + "\\qnl_tmp.htm");
+  EXPECT_TRUE(v.doc.TempListingMade);
+  std::string expected = "<HTML>\r\n<TITLE> Directory of " + prefix +
+                         " </TITLE>\r\n<BODY><BR>\r\n" + ListingEntry(prefix, ".", true, 0) +
+                         ListingEntry(prefix, "..", true, 0) +
+                         ListingEntry(prefix, "A.HTM", false, 512) +
+                         ListingEntry(prefix, "ABCDEFGH.TXT", false, 5) +
+                         ListingEntry(prefix, "OLD", true, 0) +
+                         ListingEntry(prefix, "X", false, 0) +
+                         ListingEntry(prefix, "INDEX~1.HTM", false, 19) + "</BODY>\r\n";
+  EXPECT_EQ(NavFixture::Read(f.dir + "/qnl_tmp.htm"), expected);
+  // The leaders the sizes line up on: 48 dots for 8.3, 59 for one letter.
+  EXPECT_NE(expected.find("\r\n" + std::string(48, '.') + " 5<BR>"), std::string::npos);
+  EXPECT_NE(expected.find("\r\n" + std::string(59, '.') + " 0<BR>"), std::string::npos);
+}
+
+TEST(NavListing, RootPageKeepsTheBackslashInTheTitleOnly) {
+  NavFixture f;
+  qv::Viewer& v = *f.viewer;
+  ASSERT_EQ(f.pc->ChangeDirectory("C:\\"), 0);
+  qv::WriteListing(v);
+  std::string page = NavFixture::Read(f.dir + "/qnl_tmp.htm");
+  EXPECT_EQ(page.rfind("<HTML>\r\n<TITLE> Directory of C:\\ </TITLE>\r\n<BODY><BR>\r\n", 0), 0u);
+  EXPECT_EQ(page.find("\\.>"), std::string::npos);  // no . and .. at the root
+  // The fixture's own top directory is listed as a subdirectory of C:.
+  std::string top = f.dosDir.substr(3, f.dosDir.find('\\', 3) - 3);
+  EXPECT_NE(page.find("<B><A HREF=DIR://C:\\" + top + ">" + top + "</A></B> \r\n"),
+            std::string::npos);
+  EXPECT_EQ(page.find("C:\\\\"), std::string::npos);
+  EXPECT_EQ(page.substr(page.size() - 9), "</BODY>\r\n");
+}
+
+TEST(NavListing, NameFollowsTemp) {
+  NavFixture f;
+  f.backend->env["TEMP"] = "C:\\SOMEWHERE";
+  EXPECT_EQ(qv::ListingFileName(*f.viewer), "C:\\SOMEWHERE\\qnl_tmp.htm");
+}
+
+TEST(NavListing, MissingTempDirectoryIsASilentFailure) {
+  NavFixture f;
+  f.backend->env["TEMP"] = f.dir + "/missing";
+  std::string name = qv::WriteListing(*f.viewer);
+  EXPECT_EQ(name, f.dir + "/missing\\qnl_tmp.htm");
+  EXPECT_FALSE(f.viewer->doc.TempListingMade);
+}
+
+TEST(NavListing, NeverWritesThroughAPlantedLink) {
+  NavFixture f;
+  std::string victim = f.Write("victim.txt", "precious");
+  ASSERT_EQ(::symlink(victim.c_str(), (f.dir + "/qnl_tmp.htm").c_str()), 0);
+  qv::WriteListing(*f.viewer);
+  EXPECT_EQ(NavFixture::Read(victim), "precious");
+  struct stat st;
+  ASSERT_EQ(::lstat((f.dir + "/qnl_tmp.htm").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_TRUE(f.viewer->doc.TempListingMade);
+}
+
+TEST(NavListing, NeverWritesIntoSomeoneElsesFile) {
+  NavFixture f;
+  std::string other = f.Write("qnl_tmp.htm", "not yours");
+  if (::chown(other.c_str(), 54321, 54321) != 0) GTEST_SKIP() << "needs to give a file away";
+  qv::WriteListing(*f.viewer);
+  EXPECT_EQ(NavFixture::Read(other), "not yours");
+  EXPECT_FALSE(f.viewer->doc.TempListingMade);
+}
+
+// F5 lists the directory of the page; a long name listed by its alias opens.
+TEST(NavListing, F5ThenFollowALongNameAndGoBack) {
+  NavFixture f;
+  f.Write("docs/a.htm", navtest::NavLines({"start"}, "Start"));
+  f.Write("docs/index.html", navtest::NavLines({"long"}, "Long Name"));
+  f.Ext(63);  // F5: ".", "..", A.HTM, INDEX~1.HTM
+  f.Key(9);
+  f.Key(9);
+  f.Key(9);
+  f.Key(13);
+  f.Key(8);
+  f.Key(27);
+  EXPECT_EQ(f.Run({f.dir + "/docs/a.htm"}), 0);
+  const auto& s = f.backend->snapshots;
+  ASSERT_EQ(s.size(), 8u);
+  EXPECT_NE(s[2].rows[0].find("Directory of " + f.dosDir + "\\DOCS"), std::string::npos);
+  EXPECT_EQ(s[2].currentPath, f.dir + "\\qnl_tmp.htm");
+  EXPECT_NE(s[6].rows[0].find("Long Name"), std::string::npos);
+  EXPECT_EQ(s[6].currentPath, f.dosDir + "\\DOCS\\INDEX~1.HTM");
+  EXPECT_NE(s[7].rows[0].find("Directory of"), std::string::npos);
+  // The shutdown deletes the page.
+  EXPECT_FALSE(std::filesystem::exists(f.dir + "/qnl_tmp.htm"));
+}
+
+}  // namespace
