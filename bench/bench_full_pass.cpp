@@ -9,6 +9,7 @@
 // in a temporary directory.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -123,7 +124,8 @@ struct PassFixture {
 };
 
 // One opening: the steps of the document loop up to the end of the full pass.
-// Returns the bytes of the piece, or -1 when the file cannot be opened.
+// Returns the bytes the pass covered (the piece, unless the pass stopped
+// at slot 10000 before the end of it), or -1 when the file cannot be opened.
 int32_t OpenAndPass(qv::Viewer& v, const std::string& dosPath) {
   qv::LayoutState& l = v.layout;
   l.PreMode = true;
@@ -149,10 +151,12 @@ int32_t OpenAndPass(qv::Viewer& v, const std::string& dosPath) {
     n = int16_t(n + 1);
   } while (qv::LineStart(v, n) < qv::NoLine && n < qv::MaxLines);
   v.lines.LineCount = n >= qv::MaxLines ? int16_t(qv::MaxLines - 1) : n;
-  int32_t size = v.doc.DocEnd;
+  const int32_t reached = qv::LineStart(v, std::min<int>(n, qv::MaxLines));
+  const int32_t covered = reached < qv::NoLine ? reached : v.doc.DocEnd;
+  qv::SetLineStart(v, std::min<int>(n, qv::MaxLines), qv::NoLine);
   qv::CloseDocument(v, v.doc.DocHandle);
   v.doc.DocHandle = -1;
-  return size;
+  return covered;
 }
 
 void BM_FullPass(benchmark::State& state, bool html) {
@@ -168,17 +172,21 @@ void BM_FullPass(benchmark::State& state, bool html) {
   }
   std::string dosPath = f.pc.DosFormOf(file.string());
   int64_t bytes = 0;
+  int32_t covered = 0;
   for (auto _ : state) {
-    int32_t size = OpenAndPass(f.v, dosPath);
-    if (size < 0) {
+    covered = OpenAndPass(f.v, dosPath);
+    if (covered < 0) {
       state.SkipWithError(("cannot open " + dosPath).c_str());
       return;
     }
-    bytes += size;
+    bytes += covered;
   }
+  // The rate counts the bytes the pass laid out: a pass that stops at slot
+  // 10000 before the end of the piece has read only that far.
   state.SetBytesProcessed(bytes);
   state.counters["lines"] = f.v.lines.LineCount;
-  state.counters["end_line_start"] = qv::LineStart(f.v, f.v.lines.LineCount);
+  state.counters["covered_MB"] = double(covered) / (1024.0 * 1024.0);
+  state.counters["file_MB"] = double(fs::file_size(file)) / (1024.0 * 1024.0);
 }
 
 // The floor: the same bytes read from the file in 64 KB pieces and touched.
