@@ -152,13 +152,14 @@ def search_timing(sock, word, cmd, limit):
 
         if not wait_for(lambda: (lambda m: m and int(m.group(2)) > 0)(status()), deadline):
             return "timeout", "-"
+        # The status row gives way to the prompt, so the top line is taken now.
+        before = status().group(1)
         t.keys("run", "F7")
         if not wait_for(lambda: any("Search string:" in r for r in t.screen("run")), deadline):
             return "no prompt", "-"
         t.keys("run", "-l", word)
         if not wait_for(lambda: any(word in r for r in t.screen("run")[:3]), deadline):
             return "no echo", "-"
-        before = status().group(1)
         t1 = time.monotonic()
         t.keys("run", "Enter")
 
