@@ -147,4 +147,25 @@ TEST(RenderPageDrawing, PageGoesBelowTheSkippedRows) {
   EXPECT_EQ(rig.ScreenRow(23).substr(0, 7), "line 18");
 }
 
+TEST(RenderPageDrawing, RussianTextShowsInCp866) {
+  const std::string fixtures = std::string(QV_FIXTURES) + "/russian/";
+  const std::string cp866 = RenderReadFile(fixtures + "prose.cp866.txt");
+  const std::string firstLine = cp866.substr(0, cp866.find('\n'));
+  RenderTempDir dir;
+  for (const char* name : {"prose.koi8-r.txt", "prose.windows-1251.txt", "prose.iso-8859-5.txt",
+                           "prose.cp866.txt"}) {
+    RenderRig rig;
+    std::string text = RenderReadFile(fixtures + name);
+    if (std::string(name) == "prose.windows-1251.txt") text = "x\x85y\xA0z\x93q\x94w\n" + text;
+    rig.Open(dir.Write(name, text));
+    qv::DrawPage(rig.v, 0);
+    const int row = std::string(name) == "prose.windows-1251.txt" ? 3 : 2;
+    EXPECT_EQ(rig.ScreenRow(row).substr(0, firstLine.size()), firstLine) << name;
+    if (row == 3) {
+      // Ellipsis, no-break space and the two quotation marks.
+      EXPECT_EQ(rig.ScreenRow(2).substr(0, 12), "x...y z\"q\"w ");
+    }
+  }
+}
+
 }  // namespace
