@@ -104,7 +104,9 @@ TEST(ShellGeometry, LargeFontOnlyWhenNotConvertingOrRestricted) {
     f.backend->Press(27);
     EXPECT_EQ(f.Run(args), 0);
     EXPECT_EQ(f.viewer->settings.LargeFont, c.large);
-    if (c.large) EXPECT_EQ(f.viewer->geometry.ViewRows, 13);
+    if (c.large) {
+      EXPECT_EQ(f.viewer->geometry.ViewRows, 13);
+    }
   }
 }
 

@@ -7,8 +7,6 @@ namespace {
 
 using qvtest::ProgramFixture;
 
-uint32_t TicksAt(int64_t ms) { return uint32_t(ms * 1573040 / 86400000); }
-
 TEST(ShellTiming, DelaysWaitWholeTicksOnly) {
   struct Case {
     int32_t ms;
