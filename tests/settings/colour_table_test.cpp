@@ -12,6 +12,7 @@
 
 #include "platform/test_backend.h"
 #include "settings/settings.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -177,6 +178,32 @@ TEST_F(SettingsColourTableTest, ReadSettingsReadsBothHalves) {
   EXPECT_EQ(r.v->ext.ExtCount, 1);
   EXPECT_EQ(r.v->ext.entries[0].extension, "GIF");
   EXPECT_EQ(r.v->colours.AttrMap, qv::DeliveredColourTable());
+}
+
+TEST_F(SettingsColourTableTest, EditedInTheViewerAndReadAtTheNextStart) {
+  WriteProgram(3000, qv::DeliveredColourTable());
+  std::ofstream(dir / "page.txt", std::ios::binary) << "Some text.\r\n";
+  {
+    auto tb = std::make_unique<qv::TestBackend>();
+    tb->programHostPath = program.string();
+    auto* b = tb.get();
+    qv::Machine pc(std::move(tb));
+    qv::Viewer v(pc);
+    // F2, then key 1 twice on entry 07h (the cursor's start), Esc twice.
+    b->PressExtended(60);
+    b->Type("11");
+    b->Press(27);
+    b->Press(27);
+    EXPECT_EQ(qv::RunViewer(v, {(dir / "page.txt").string()}), 0);
+  }
+  auto tb = std::make_unique<qv::TestBackend>();
+  tb->programHostPath = program.string();
+  qv::Machine pc(std::move(tb));
+  qv::Viewer v(pc);
+  qv::ReadColourTable(v);
+  auto expected = qv::DeliveredColourTable();
+  expected[0x07] = 0x09;
+  EXPECT_EQ(v.colours.AttrMap, expected);
 }
 
 }  // namespace
