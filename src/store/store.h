@@ -21,14 +21,14 @@ void CloseDocument(Viewer& v, int16_t handle);
 int16_t ReadDocByteSlow(Viewer& v, int16_t handle, int32_t position);
 
 // The innermost step of every document read: a hit in CurrentBlock costs a
-// few comparisons and no call.
+// few comparisons and no call. CurrentBlock always names a block, and a
+// block without bytes (none obtained, empty, closed) has valid 0, so the
+// test needs no look at BlockCount and never touches a missing buffer; a
+// negative position wraps to an offset far above any valid count.
 inline int16_t ReadDocByte(Viewer& v, int16_t handle, int32_t position) {
-  BlockCache& c = v.cache;
-  if (c.BlockCount > 0) {
-    const CacheBlock& b = c.blocks[c.CurrentBlock];
-    uint32_t off = uint32_t(position) - uint32_t(b.base);
-    if (b.owner == handle && off < uint32_t(b.valid)) return b.bytes[off];
-  }
+  const CacheBlock& b = v.cache.blocks[size_t(v.cache.CurrentBlock)];
+  uint32_t off = uint32_t(position) - uint32_t(b.base);
+  if (off < uint32_t(b.valid) && b.owner == handle) return b.bytes[off];
   return ReadDocByteSlow(v, handle, position);
 }
 
