@@ -124,6 +124,19 @@ TEST_F(StoreCacheTest, NoBlockAtAllReadsStraightFromTheFile) {
   for (const auto& b : v->cache.blocks) EXPECT_EQ(b.owner, -1);
 }
 
+TEST_F(StoreCacheTest, DocumentLeftOpenOverATearDownIsReadFromItsFile) {
+  qv::SetUpCache(*v, 4);
+  int16_t h = qv::OpenDocument(*v, MakeFile("open.bin", 20000));
+  EXPECT_EQ(qv::ReadDocByte(*v, h, 10), StorePattern(10));
+  qv::TearDownCache(*v);
+  // The freed blocks are no longer the cache's: nothing is served from them.
+  for (const auto& b : v->cache.blocks) EXPECT_EQ(b.valid, 0);
+  EXPECT_EQ(qv::ReadDocByte(*v, h, 10), StorePattern(10));
+  EXPECT_EQ(qv::ReadDocByte(*v, h, 19999), StorePattern(19999));
+  EXPECT_EQ(qv::ReadDocByte(*v, h, 20000), -1);
+  qv::CloseDocument(*v, h);
+}
+
 TEST_F(StoreCacheTest, BoundariesOfAnExactBlock) {
   qv::SetUpCache(*v, 4);
   int16_t empty = qv::OpenDocument(*v, MakeFile("empty.bin", 0));
