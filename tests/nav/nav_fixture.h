@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -61,12 +62,18 @@ class NavFixture {
  public:
   explicit NavFixture(int rows = 25, bool mono = false) {
     namespace fs = std::filesystem;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("qvnav_") + info->name() + "_" + std::to_string(::getpid());
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir = (fs::temp_directory_path() / name).string();
-    fs::remove_all(dir);
+    // An 8.3 name of lower-case hex digits: a longer one would have an
+    // alias with "~1", which other test trees made at the same time share.
+    static unsigned counter = 0;
+    unsigned seed = unsigned(::getpid()) * 2654435761u;
+    for (;;) {
+      seed = seed * 1664525u + 1013904223u + counter++;
+      char name[16];
+      std::snprintf(name, sizeof name, "q%07x", seed & 0xFFFFFFFu);
+      dir = (fs::temp_directory_path() / name).string();
+      std::error_code ec;
+      if (fs::create_directory(dir, ec)) break;
+    }
     fs::create_directories(dir + "/prog");
     std::vector<uint8_t> image(1000, 0x90);
     auto table = qv::DeliveredColourTable();

@@ -1,0 +1,83 @@
+// The shipped help page and extension file: the help page opens with F1 and
+// its in-page links reach their anchors; every example entry of the
+// extension file is switched off and is a valid entry once switched on.
+#include <regex>
+#include <set>
+
+#include "nav/nav_fixture.h"
+
+namespace {
+
+using navtest::NavFixture;
+
+std::string NavDataFile(const char* name) {
+  return NavFixture::Read(std::string(QV_SOURCE_DIR) + "/data/" + name);
+}
+
+TEST(NavHelpFiles, HelpAnchorsExistAndLinesAreShort) {
+  const std::string page = NavDataFile("quenlow.htm");
+  ASSERT_FALSE(page.empty());
+  std::set<std::string> names, targets;
+  std::regex name("<A NAME=\"([a-z]+)\">"), href("<A HREF=\"#([a-z]+)\">");
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), name); it != std::sregex_iterator(); ++it)
+    names.insert((*it)[1]);
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), href); it != std::sregex_iterator(); ++it)
+    targets.insert((*it)[1]);
+  EXPECT_GE(targets.size(), 10u);
+  for (const std::string& t : targets) EXPECT_TRUE(names.count(t)) << t;
+  EXPECT_NE(page.find("<A HREF=\"DIR://.\">"), std::string::npos);
+  for (const char* word : {"-B", "-L", "-S", "-C", "-F", "-Q", "-R", "F1", "F2", "F3", "F4",
+                           "F5", "F7", "Shift-F7", "F8", "Ctrl-Q", "Ctrl-Enter", "Backspace",
+                           "Ctrl-Backspace", "Tab", "Esc", "~1", "KOI8-R", "quenlow.ext"})
+    EXPECT_NE(page.find(word), std::string::npos) << word;
+  size_t start = 0;
+  for (size_t end; (end = page.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_LE(end - start, 72u) << page.substr(start, end - start);
+}
+
+TEST(NavHelpFiles, F1OpensTheHelpAndItsLinksJump) {
+  NavFixture f;
+  f.Write("prog/quenlow.htm", NavDataFile("quenlow.htm"));
+  f.Write("a.htm", navtest::NavLines({"start"}, "Start"));
+  f.Ext(59);  // F1
+  f.Key(13);  // the first contents link: the keys section
+  f.Key(8);
+  f.Key(27);
+  EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0);
+  const auto& s = f.backend->snapshots;
+  ASSERT_EQ(s.size(), 5u);
+  EXPECT_NE(s[2].rows[0].find("Quenlow Viewer v0.46 - Help"), std::string::npos);
+  // The heading that holds the anchor is the top text line.
+  EXPECT_EQ(s[3].rows[2], "Keys of the viewer");
+  EXPECT_GT(s[3].topLine, 10);
+  EXPECT_EQ(s[4].topLine, 0);
+}
+
+TEST(NavHelpFiles, ExtensionExamplesAreOffAndValid) {
+  const std::string text = NavDataFile("quenlow.ext");
+  qv::ExtTable table;
+  qv::ParseExtensionText(table, text);
+  EXPECT_EQ(table.ExtCount, 0);
+  int examples = 0;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string line = text.substr(start, end - start);
+    ASSERT_FALSE(line.empty());
+    ASSERT_EQ(line.back(), '\r') << "CR LF line ends";
+    line.pop_back();
+    if (line.empty()) continue;
+    EXPECT_EQ(line[0], ' ') << line;
+    size_t colon = line.find(':');
+    if (line.find("!.!") == std::string::npos || colon == std::string::npos) continue;
+    if (line.find(' ', 1) < colon) continue;  // a comment that mentions !.!
+    ++examples;
+    qv::ExtTable one;
+    qv::ParseExtensionText(one, line.substr(1) + "\r\n");
+    ASSERT_EQ(one.ExtCount, 1) << line;
+    EXPECT_EQ(one.entries[0].command, line.substr(colon + 1)) << "fits in 60: " << line;
+  }
+  EXPECT_GE(examples, 6);
+  EXPECT_EQ(start, text.size());
+}
+
+}  // namespace
