@@ -1,7 +1,7 @@
 // Helpers of the real-terminal walk: a terminal emulator that runs the built
-// program headless (tmux, or GNU screen as a second emulator), the screen it
-// shows read back cell by cell (glyph, colours, bold/underline/reverse), and
-// polling against a deadline. Everything a test needs lives in one
+// program headless (tmux through tmux_session.h, or GNU screen as a second
+// emulator), the screen it shows read back cell by cell (glyph, colours,
+// bold/underline/reverse), and polling against a deadline. Everything a test needs lives in one
 // WalkTerminal object; nothing is shared between tests, so they run in
 // parallel (each tmux server has its own socket, each screen session its own
 // name and directory).
@@ -23,7 +23,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <memory>
 #include <vector>
+
+#include "terminal/tmux_session.h"
 
 namespace qvwalk {
 
@@ -31,31 +34,11 @@ namespace fs = std::filesystem;
 
 // ---- shell plumbing -------------------------------------------------------
 
-inline std::string ShellQuote(const std::string& s) {
-  std::string r = "'";
-  for (char c : s) {
-    if (c == '\'')
-      r += "'\\''";
-    else
-      r += c;
-  }
-  return r + "'";
-}
+inline std::string ShellQuote(const std::string& s) { return qvterm::Quote(s); }
 
 // Runs a command through /bin/sh; its standard output, and the exit status.
 inline std::string RunCommand(const std::string& cmd, int* status = nullptr) {
-  std::string out;
-  FILE* f = popen((cmd + " 2>/dev/null").c_str(), "r");
-  if (!f) {
-    if (status) *status = -1;
-    return out;
-  }
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  int st = pclose(f);
-  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
+  return qvterm::Shell(cmd + " 2>/dev/null", status);
 }
 
 inline bool ProgramOnPath(const std::string& name) {
@@ -332,10 +315,8 @@ class WalkTerminal {
     fs::permissions(dir_ / "walk.sh", fs::perms::owner_all, fs::perm_options::add);
     std::string sh = ShellQuote((dir_ / "walk.sh").string());
     if (setting_.emulator == "tmux") {
-      Tmux("-f /dev/null new-session -d -s walk -x " + std::to_string(cols_) +
-           " -y " + std::to_string(rows_) + " " + ShellQuote("exec " + sh));
-      Tmux("set-option -g status off");
-      Tmux("set-option -g escape-time 0");
+      tmux_ = std::make_unique<qvterm::TmuxSession>("exec " + sh, cols_, rows_);
+      EXPECT_TRUE(tmux_->Started()) << "tmux did not start";
     } else {
       // GNU screen: a detached session of the size asked, its own TERM.
       WriteWholeFile(dir_ / "screenrc",
@@ -360,7 +341,7 @@ class WalkTerminal {
     if (!started_) return;
     started_ = false;
     if (setting_.emulator == "tmux") {
-      Tmux("kill-server");
+      tmux_.reset();
     } else {
       Screen("-X quit");
       std::error_code ec;
@@ -371,7 +352,7 @@ class WalkTerminal {
   // tmux key names (F1, BTab, BSpace, Enter, Escape, NPage, C-q, ...).
   void Keys(const std::string& names) {
     if (setting_.emulator == "tmux") {
-      Tmux("send-keys -t walk " + names);
+      Tmux("send-keys -t main " + names);
     } else {
       std::istringstream in(names);
       std::string k;
@@ -383,14 +364,14 @@ class WalkTerminal {
   // Literal text (UTF-8).
   void Type(const std::string& text) {
     if (setting_.emulator == "tmux")
-      Tmux("send-keys -t walk -l " + ShellQuote(text));
+      tmux_->SendText(text);
     else
       Stuff(text);
   }
   // Raw bytes, as hex pairs ("08").
   void Hex(const std::string& hex) {
     if (setting_.emulator == "tmux") {
-      Tmux("send-keys -t walk -H " + hex);
+      Tmux("send-keys -t main -H " + hex);
     } else {
       std::string bytes;
       std::istringstream in(hex);
@@ -402,7 +383,7 @@ class WalkTerminal {
 
   WalkScreen Capture() {
     if (setting_.emulator == "tmux") {
-      std::string out = Tmux("capture-pane -p -e -N -t walk");
+      std::string out = tmux_->Capture(true);
       return ParseSgrScreen(out, rows_, cols_);
     }
     fs::path hc = dir_ / "hardcopy.txt";
@@ -472,7 +453,7 @@ class WalkTerminal {
     rows_ = rows;
     cols_ = cols;
     if (setting_.emulator == "tmux") {
-      Tmux("resize-window -t walk -x " + std::to_string(cols) + " -y " +
+      Tmux("resize-window -t main -x " + std::to_string(cols) + " -y " +
            std::to_string(rows));
     } else {
       Screen("-X width -w " + std::to_string(cols));
@@ -481,9 +462,7 @@ class WalkTerminal {
   }
 
  private:
-  std::string Tmux(const std::string& args) {
-    return RunCommand("tmux -L " + id_ + " " + args);
-  }
+  std::string Tmux(const std::string& args) { return tmux_ ? tmux_->Tmux(args) : ""; }
   std::string ScreenDir() const { return (dir_ / ".screens").string(); }
   std::string Screen(const std::string& args) {
     return RunCommand("SCREENDIR=" + ShellQuote(ScreenDir()) + " screen -S " + id_ + " " + args);
@@ -525,7 +504,7 @@ class WalkTerminal {
   }
   pid_t ShellPid() {
     if (setting_.emulator == "tmux")
-      return std::atoi(Tmux("display-message -p -t walk '#{pane_pid}'").c_str());
+      return std::atoi(tmux_->Format("#{pane_pid}").c_str());
     // screen: the script's process is the child of the screen session.
     pid_t found = 0;
     WaitUntil([&] {
@@ -542,6 +521,7 @@ class WalkTerminal {
   int rows_ = 25, cols_ = 80;
   bool started_ = false;
   WalkScreen last_;
+  std::unique_ptr<qvterm::TmuxSession> tmux_;
 };
 
 }  // namespace qvwalk
