@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 BUILD := build
 ASAN := build-asan
 
-.PHONY: all build run test unit asan terminal fuzz-short bench clean
+.PHONY: all build run test unit asan terminal fuzz-short fuzz bench clean
 
 all: build
 
@@ -28,6 +28,17 @@ test:
 	cmake --build $(ASAN) -j $(JOBS)
 	ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure -LE terminal
 	@if [ -x tests/fuzz/run_short.sh ]; then tests/fuzz/run_short.sh; fi
+
+# Longer fuzzing: every harness at once for FUZZ_SECONDS (default 30 min),
+# the grown corpus kept in build-fuzz/corpus for the next run; findings in
+# build-fuzz/findings. One harness: make fuzz FUZZ_HARNESS=fuzz_document
+FUZZ_SECONDS ?= 1800
+FUZZ_HARNESS ?=
+fuzz:
+	tests/fuzz/run_short.sh $(FUZZ_SECONDS) $(FUZZ_HARNESS)
+
+fuzz-short:
+	tests/fuzz/run_short.sh 60
 
 bench: build
 	bench/run.sh
