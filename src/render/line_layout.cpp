@@ -142,7 +142,7 @@ void EndTitle(Viewer& v, int W) {
   if (k < 1) k = 1;
   const size_t at = std::min<size_t>(size_t(k - 1), title.size());
   std::string t = title.substr(0, at);
-  t += l.LineText;
+  t += l.LineText.str();
   t += title.substr(at);
   CutString(t);
   t.resize(size_t(std::clamp(W, 0, int(MaxString))), ' ');
@@ -337,26 +337,53 @@ void ScanTag(Viewer& v, LineScan& s, int W) {
   s.SeparatorMark = (code == 1) ? 1 : 0;
 }
 
-// A blank, line end, tab or control byte (screen character 20h or less).
-inline void ScanBlank(Viewer& v, LineScan& s, int c) {
-  LayoutState& l = v.layout;
-  if (l.PreMode) {
-    SetBreak(s, s.p + 1, l.Style);
-    s.BreakCol = s.Col;
-    if (c == 0x0A) {
-      s.Col = LineEnd;
-    } else if (c != 0x0D) {
-      AddChar(v, s, ' ');
-      ++s.BreakCol;
-    }
-    return;
+struct ByteWindow {
+  const uint8_t* bytes = nullptr;
+  int64_t base = 0;
+  uint64_t length = 0;  // 0: closed
+};
+
+// After a read at p: the part of the current cache block from its base to
+// the end of the piece, if that block holds p for this document.
+void OpenWindow(Viewer& v, int64_t p, int64_t docEnd, ByteWindow& w) {
+  w.length = 0;
+  const BlockCache& c = v.cache;
+  if (c.BlockCount <= 0) return;
+  const CacheBlock& b = c.blocks[size_t(c.CurrentBlock)];
+  const int64_t end = std::min<int64_t>(int64_t(b.base) + b.valid, docEnd);
+  if (b.owner != v.doc.DocHandle || b.bytes == nullptr || p < b.base || p >= end) return;
+  w.bytes = b.bytes;
+  w.base = b.base;
+  w.length = uint64_t(end - b.base);
+}
+
+// The last slot slides, so the full pass reads on to the end of a long
+// piece while the table keeps its last line in slot 9999.
+void SlideLastSlot(Viewer& v) {
+  uint8_t* e = LineEntryAt(v, MaxLines - 1);
+  std::copy(e + 6, e + 12, e);
+  SetLineStart(v, MaxLines, NoLine);
+  --v.lines.TopLine;
+}
+
+// Everything but a plain character: p and Col live in the scan record
+// while these run.
+void ScanSpecial(Viewer& v, LineScan& s, uint8_t kind, int W) {
+  switch (kind) {
+    case DotsByte:
+      AddChars(v, s, '.', 3);
+      break;
+    case ReferenceByte:
+      DecodeReference(v, s);
+      break;
+    case EqualsByte:
+      if (v.settings.QuotedMode) DecodeQuoted(v, s);
+      else AddChar(v, s, '=');
+      break;
+    default:
+      ScanTag(v, s, W);
+      break;
   }
-  // A dropped blank is no break: the one before it stands, so no line
-  // starts inside a tag and nothing collected is lost.
-  if (l.LineText.empty() || uint8_t(l.LineText.back()) <= 0x20) return;
-  SetBreak(s, s.p + 1, l.Style);
-  AddChar(v, s, ' ');
-  s.BreakCol = s.Col;
 }
 
 }  // namespace
@@ -372,6 +399,7 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
     SetLineStart(v, n + 1, LineStart(v, n));
     SetLineFlags(v, n + 1, uint8_t(flags & ~1));
     SetLineStyle(v, n + 1, l.Style);
+    if (n == MaxLines - 1) SlideLastSlot(v);
     return;
   }
   l.PreMode = (flags & 0x40) != 0;
@@ -382,42 +410,85 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
   const int32_t start = LineStart(v, n);
   LineScan s;
   s.line = int16_t(n);
-  s.p = start;
   s.BreakPos = start;
   s.BreakStyle = l.Style;
 
   const int W = ScreenWidth(v);
   const int64_t docEnd = v.doc.DocEnd;
-  const bool quoted = v.settings.QuotedMode;
+  const std::array<uint8_t, 256>& map = v.encoding.DisplayMap;
+  // The scan position, Col and what a plain character needs are kept in
+  // locals; only the rarer bytes go through the scan record.
+  int64_t p = start;
+  int32_t col = 0;
+  uint8_t style = l.Style;
+  bool shown = true;  // no script block hides characters
+  bool pre = l.PreMode;
+  LineBytes& text = l.LineText;
+  LineBytes& styles = l.LineStyles;
+  // AppendChar on the locals: the screen character m in the running style.
+  auto put = [&](uint8_t m) {
+    if (!shown) return;
+    const uint16_t len = text.length;
+    if (len < MaxString) {
+      text.bytes[len] = m;
+      styles.bytes[len] = style;
+      text.length = styles.length = uint16_t(len + 1);
+    }
+    ++col;
+  };
+  // The stretch of the current cache block around p, read in place: the
+  // same bytes ReadDocByte gives from that block, without its checks on
+  // every byte. Anything that may load another block closes it.
+  ByteWindow window;
   do {
-    if (s.p < docEnd) {
-      const int c = ScanByte(v, s.p);
+    if (p < docEnd) {
+      int c;
+      const uint64_t off = uint64_t(p - window.base);
+      if (off < window.length) {
+        c = window.bytes[off];
+      } else {
+        c = ScanByte(v, p);
+        OpenWindow(v, p, docEnd, window);
+      }
       // A read outside the document (-1) is looked up as FFh.
-      const uint8_t m = v.encoding.DisplayMap[uint8_t(c)];
-      switch (ByteClasses[m]) {
-        case PlainByte:
-          AddChar(v, s, uint8_t(c));
-          break;
-        case BlankByte:
-          ScanBlank(v, s, c);
-          break;
-        case DotsByte:
-          AddChars(v, s, '.', 3);
-          break;
-        case ReferenceByte:
-          DecodeReference(v, s);
-          break;
-        case EqualsByte:
-          if (quoted) DecodeQuoted(v, s);
-          else AddChar(v, s, '=');
-          break;
-        default:
-          ScanTag(v, s, W);
-          break;
+      const uint8_t m = map[uint8_t(c)];
+      const uint8_t kind = ByteClasses[m];
+      if (kind == PlainByte) {
+        put(m);
+      } else if (kind == BlankByte) {
+        // Blanks, line ends, tabs and control bytes.
+        if (pre) {
+          SetBreak(s, p + 1, style);
+          s.BreakCol = col;
+          if (c == 0x0A) {
+            col = LineEnd;
+          } else if (c != 0x0D) {
+            put(map[' ']);
+            ++s.BreakCol;
+          }
+        } else if (!text.empty() && text.back() > 0x20) {
+          // A dropped blank is no break: the one before it stands, so no
+          // line starts inside a tag and nothing collected is lost.
+          SetBreak(s, p + 1, style);
+          put(map[' ']);
+          s.BreakCol = col;
+        }
+      } else {
+        s.p = p;
+        s.Col = col;
+        ScanSpecial(v, s, kind, W);
+        window.length = 0;
+        p = s.p;
+        col = s.Col;
+        style = l.Style;
+        shown = l.ScriptDepth <= 0;
+        pre = l.PreMode;
       }
     }
-    ++s.p;
-  } while (s.Col < W && s.p <= docEnd);
+    ++p;
+  } while (col < W && p <= docEnd);
+  s.p = p;
+  s.Col = col;
 
   // End of the line.
   const int len = int(l.LineText.size());
@@ -435,14 +506,7 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
     SetLineFlags(v, n + 1, uint8_t((l.CenterMode ? 0x80 : 0) | (l.PreMode ? 0x40 : 0) |
                                    s.SeparatorMark));
     SetLineStyle(v, n + 1, s.BreakStyle);
-    if (n == MaxLines - 1) {
-      // The last slot slides, so the full pass reads on to the end of a
-      // long piece while the table keeps its last line in slot 9999.
-      uint8_t* e = LineEntryAt(v, n);
-      std::copy(e + 6, e + 12, e);
-      SetLineStart(v, MaxLines, NoLine);
-      --v.lines.TopLine;
-    }
+    if (n == MaxLines - 1) SlideLastSlot(v);
   }
 
   // Centring: only a line that keeps a character is centred.
@@ -450,10 +514,17 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
   if (l.CenterMode && !l.PreMode && s.BreakCol < W && kept >= 1) {
     const int k = (W - s.BreakCol) / 2;
     if (k >= 1) {
-      l.LineText.insert(0, size_t(k), ' ');
-      l.LineStyles.insert(0, size_t(k), char(0x80));
-      CutString(l.LineText);
-      CutString(l.LineStyles);
+      const int moved = std::min(len, int(MaxString) - k);
+      if (moved > 0) {
+        std::copy_backward(l.LineText.bytes.begin(), l.LineText.bytes.begin() + moved,
+                           l.LineText.bytes.begin() + k + moved);
+        std::copy_backward(l.LineStyles.bytes.begin(), l.LineStyles.bytes.begin() + moved,
+                           l.LineStyles.bytes.begin() + k + moved);
+      }
+      const int blanks = std::min(k, int(MaxString));
+      std::fill_n(l.LineText.bytes.begin(), blanks, uint8_t(' '));
+      std::fill_n(l.LineStyles.bytes.begin(), blanks, uint8_t(0x80));
+      l.LineText.length = l.LineStyles.length = uint16_t(blanks + std::max(moved, 0));
       s.BreakCol += k;
     }
   }
@@ -464,7 +535,8 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
   if (write == nullptr) return;
   const uint16_t cellRow = uint16_t(row + 2);
   for (int j = 1; j <= kept; ++j)
-    write(v, uint16_t(j), cellRow, uint8_t(l.LineText[j - 1]), uint8_t(l.LineStyles[j - 1]));
+    write(v, uint16_t(j), cellRow, l.LineText.bytes[size_t(j - 1)],
+          l.LineStyles.bytes[size_t(j - 1)]);
 }
 
 }  // namespace qv

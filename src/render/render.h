@@ -76,9 +76,11 @@ inline int ScanByte(Viewer& v, int64_t position) {
 inline int AppendChar(Viewer& v, uint8_t byte, uint8_t style) {
   LayoutState& l = v.layout;
   if (l.ScriptDepth > 0) return 0;
-  if (l.LineText.size() < MaxString) {
-    l.LineText.push_back(char(v.encoding.DisplayMap[byte]));
-    l.LineStyles.push_back(char(style));
+  const uint16_t n = l.LineText.length;
+  if (n < MaxString) {
+    l.LineText.bytes[n] = v.encoding.DisplayMap[byte];
+    l.LineStyles.bytes[n] = style;
+    l.LineText.length = l.LineStyles.length = uint16_t(n + 1);
   }
   return 1;
 }

@@ -138,6 +138,19 @@ struct EncodingState {
   std::array<uint8_t, 256> DisplayMap{};
 };
 
+// One line of collected bytes (screen characters or their styles): at most
+// 255, held in place so that collecting a character costs two stores.
+struct LineBytes {
+  std::array<uint8_t, 256> bytes{};
+  uint16_t length = 0;
+  size_t size() const { return length; }
+  bool empty() const { return length == 0; }
+  uint8_t back() const { return bytes[length - 1u]; }
+  uint8_t operator[](size_t i) const { return bytes[i]; }
+  void clear() { length = 0; }
+  std::string str() const { return std::string(bytes.begin(), bytes.begin() + length); }
+};
+
 // Layout state kept between lines.
 struct LayoutState {
   uint8_t Style = 0x80;
@@ -147,8 +160,8 @@ struct LayoutState {
   bool FrameMode = false;
   int16_t LinkCount = 0;
   int16_t SelectedLink = 0;
-  std::string LineText;    // screen characters collected for this line
-  std::string LineStyles;  // the style byte of each LineText character
+  LineBytes LineText;    // screen characters collected for this line
+  LineBytes LineStyles;  // the style byte of each LineText character
 };
 
 struct Viewer;

@@ -44,6 +44,23 @@ TEST(LayoutBulk, ExactlyTenThousandLinesKeepThemAll) {
   EXPECT_EQ(h.Line(9998).text, "L9998");
 }
 
+TEST(LayoutBulk, SeparatorInTheLastSlotSlidesToo) {
+  // Paragraphs put a separator line into slot 9999 again and again; the
+  // pass must still read on to the end of the piece.
+  LayoutHarness h;
+  std::string doc = "<html>";
+  for (int i = 0; i < 6000; ++i) doc += "w<p>";
+  const int32_t lastStart = int32_t(doc.size());
+  doc += "end";
+  h.Open(doc);
+  h.FullPass();
+  EXPECT_EQ(h.v->lines.LineCount, 9999);
+  EXPECT_EQ(qv::LineStart(*h.v, 9999), lastStart);
+  EXPECT_EQ(qv::LineFlags(*h.v, 9999) & 0x3F, 0);
+  EXPECT_EQ(h.Line(9999).text, "end");
+  EXPECT_EQ(h.Line(9998).text, "w");
+}
+
 TEST(LayoutBulk, ShortDocumentCountsItsLines) {
   LayoutHarness h;
   h.Open(NumberedLines(30, false));
