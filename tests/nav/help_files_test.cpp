@@ -1,7 +1,6 @@
 // The shipped help page and extension file: the help page opens with F1 and
 // its in-page links reach their anchors; every example entry of the
 // extension file is switched off and is a valid entry once switched on.
-#include <regex>
 #include <set>
 
 #include "nav/nav_fixture.h"
@@ -17,12 +16,16 @@ std::string NavDataFile(const char* name) {
 TEST(NavHelpFiles, HelpAnchorsExistAndLinesAreShort) {
   const std::string page = NavDataFile("quenlow.htm");
   ASSERT_FALSE(page.empty());
-  std::set<std::string> names, targets;
-  std::regex name("<A NAME=\"([a-z]+)\">"), href("<A HREF=\"#([a-z]+)\">");
-  for (auto it = std::sregex_iterator(page.begin(), page.end(), name); it != std::sregex_iterator(); ++it)
-    names.insert((*it)[1]);
-  for (auto it = std::sregex_iterator(page.begin(), page.end(), href); it != std::sregex_iterator(); ++it)
-    targets.insert((*it)[1]);
+  // The names that follow each occurrence of a marker, up to the quote.
+  auto collect = [&](const std::string& marker) {
+    std::set<std::string> found;
+    for (size_t at = page.find(marker); at != std::string::npos; at = page.find(marker, at + 1)) {
+      size_t from = at + marker.size();
+      found.insert(page.substr(from, page.find('"', from) - from));
+    }
+    return found;
+  };
+  std::set<std::string> names = collect("<A NAME=\""), targets = collect("<A HREF=\"#");
   EXPECT_GE(targets.size(), 10u);
   for (const std::string& t : targets) EXPECT_TRUE(names.count(t)) << t;
   EXPECT_NE(page.find("<A HREF=\"DIR://.\">"), std::string::npos);
