@@ -142,6 +142,26 @@ TEST(NavFollowSelected, FragmentOfAnotherPage) {
   EXPECT_EQ(s[5].topLine, 0);
 }
 
+// A link that could not be followed leaves no anchor to seek in the page
+// that is opened next.
+TEST(NavFollowSelected, FailedFollowKeepsNoFragment) {
+  NavFixture f;
+  f.Write("z.htm", NavLines({"<a href=\"a.htm\">a</a>"}, "Page Z"));
+  f.Write("a.htm", NavLines({"<a href=\"missing.htm#sec\">gone</a>"}, "Page A"));
+  f.Key(13);  // z -> a
+  f.Key(13);  // "Cannot access file"
+  f.Key(' ');
+  f.Key(8);   // back to z: no "String not found:" there
+  f.Key(27);
+  EXPECT_EQ(f.Run({f.dir + "/z.htm"}), 0);
+  const auto& s = f.backend->snapshots;
+  ASSERT_EQ(s.size(), 5u);
+  EXPECT_EQ(s[2].rows[23].rfind("Cannot access file " + f.dosDir + "\\MISSING.HTM", 0), 0u);
+  EXPECT_NE(s[4].rows[0].find("Page Z"), std::string::npos);
+  EXPECT_EQ(s[4].rows[23], "");
+  EXPECT_TRUE(f.viewer->doc.PendingFragment.empty());
+}
+
 TEST(NavFollowSelected, AddressPromptEditedAndCancelled) {
   NavFixture f;
   f.Write("b.htm", NavLines({"b"}, "Page B"));
