@@ -766,7 +766,8 @@ void TerminalBackend::TakeOver() {
     raw.c_cc[VTIME] = 0;
     gSignals.saved = saved_;
     gSignals.rawModes = raw;
-    if (tcsetattr(0, TCSAFLUSH, &raw) == 0) gSignals.raw = 1;
+    // TCSANOW: keys typed ahead of the take-over are kept, not flushed.
+    if (tcsetattr(0, TCSANOW, &raw) == 0) gSignals.raw = 1;
   }
   if (outTty_) {
     // What a signal writes when it must give the terminal back at once.
