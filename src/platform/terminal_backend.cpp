@@ -394,7 +394,11 @@ std::string ScreenPainter::Paint(const Machine& pc, int termRows, int termCols) 
     // The adapter cleared its whole screen; so does the terminal below and
     // beside the emulated rows.
     modeSet_ = false;
+    clearOutside_ = true;
     std::fill(rowDrawn_.begin(), rowDrawn_.end(), true);
+  }
+  if (clearOutside_) {
+    clearOutside_ = false;
     if (termCols > cols_) {
       for (int r = 0; r < std::min(rows_, termRows); ++r) {
         out += MoveTo(r, cols_);
@@ -670,7 +674,7 @@ void TerminalBackend::HandleSignals() {
   if (gSignals.resized) {
     gSignals.resized = 0;
     ReadTerminalSize();
-    painter_.Invalidate();
+    painter_.Resized();
     if (pc_) Refresh(*pc_);
   }
   if (gSignals.continued) {

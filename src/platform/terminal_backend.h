@@ -90,6 +90,13 @@ class ScreenPainter {
   void Invalidate();
   // The adapter cleared the screen by a mode set.
   void ModeSet() { modeSet_ = true; }
+  // The terminal changed its size: what it shows is reflowed or stale, so
+  // all drawn cells are written again and what lies beside and below the
+  // emulated screen is cleared.
+  void Resized() {
+    Invalidate();
+    clearOutside_ = true;
+  }
   // The output bringing a terminal of rows x cols up to date.
   std::string Paint(const Machine& pc, int termRows, int termCols);
   // Output that leaves the terminal as a shell expects it: attributes off,
@@ -109,6 +116,7 @@ class ScreenPainter {
   int curAttr_ = -1;
   int cursorShown_ = -1;
   bool modeSet_ = false;
+  bool clearOutside_ = false;
 };
 
 }  // namespace qv

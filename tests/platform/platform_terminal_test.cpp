@@ -205,6 +205,14 @@ TEST(PlatformPainter, ClipsToASmallerTerminalAndShowsTheCursor) {
   out = rig.painter.Paint(*rig.pc, 30, 80);
   EXPECT_NE(out.find("\x1b[26;1H\x1b[0m\x1b[J"), std::string::npos);
   EXPECT_EQ(PainterRig::Count(out, "x"), 0);
+  // a resize writes every drawn cell again and clears what lies outside
+  for (int c = 0; c < 80; ++c) rig.Cell(c, 3, 'z', 0x07);
+  rig.painter.Paint(*rig.pc, 30, 80);
+  rig.painter.Resized();
+  out = rig.painter.Paint(*rig.pc, 30, 100);
+  EXPECT_EQ(PainterRig::Count(out, "z"), 80);
+  EXPECT_NE(out.find("\x1b[4;81H\x1b[0m\x1b[K"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[26;1H\x1b[0m\x1b[J"), std::string::npos);
 }
 
 TEST(PlatformPainter, MonochromeShowsInvisibleCellsBlank) {
