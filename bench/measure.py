@@ -164,12 +164,18 @@ def search_timing(sock, word, cmd, limit):
         t.keys("run", "Enter")
 
         def moved():
-            m = status()
+            rows = t.screen("run")
+            if any("String not found" in r for r in rows):
+                return "not found"
+            m = STATUS.search(rows[1]) if len(rows) > 1 else None
             return m is not None and m.group(1) != before
-        if not wait_for(moved, t1 + limit):
+        r = wait_for(moved, t1 + limit)
+        dt = time.monotonic() - t1
+        if r == "not found":
+            return "%.3f" % dt, "String not found"
+        if not r:
             rows = t.screen("run")
             return "not moved", " ".join(r.strip() for r in rows[:2])
-        dt = time.monotonic() - t1
         found = any(word in r for r in t.screen("run"))
         return "%.3f" % dt, ("line " + status().group(1) + (", word shown" if found else ", word not on screen"))
     finally:

@@ -165,15 +165,18 @@ INTER=$WORK/interactive.tsv
 BIG=html100.htm
 [ "$QUICK" = 1 ] && BIG=html20.htm
 log "opening $BIG in tmux"
-read -r first full < <(python3 "$HERE/measure.py" open qvbench "$QV" "$CORPUS/$BIG" --viewer)
-read -r secs note < <(python3 "$HERE/measure.py" search qvbench "$SEARCH_WORD" "$QV" "$CORPUS/$BIG")
-printf 'quenlow\t%s\t%s\t%s\t%s\t%s\n' "$BIG" "$first" "$full" "$secs" "F7 $SEARCH_WORD: $note" >>"$INTER"
+IFS=$'\t' read -r first full < <(python3 "$HERE/measure.py" open qvbench "$QV" "$CORPUS/$BIG" --viewer)
+printf 'quenlow\t%s\t%s\t%s\t-\t-\n' "$BIG" "$first" "$full" >>"$INTER"
+# The search word is in the 100 MB file only.
+log "searching html100.htm in tmux"
+IFS=$'\t' read -r secs note < <(python3 "$HERE/measure.py" search qvbench "$SEARCH_WORD" "$QV" "$CORPUS/html100.htm")
+printf 'quenlow\thtml100.htm\t-\t-\t%s\t%s\n' "$secs" "F7 $SEARCH_WORD: $note" >>"$INTER"
 for peer in "w3m -T text/html" "lynx -force_html" "links" "elinks"; do
   exe=${peer%% *}
   command -v "$exe" >/dev/null || continue
   log "opening $BIG in $exe"
   # shellcheck disable=SC2086
-  read -r first full < <(python3 "$HERE/measure.py" open qvbench $peer "$CORPUS/$BIG")
+  IFS=$'\t' read -r first full < <(python3 "$HERE/measure.py" open qvbench $peer "$CORPUS/$BIG")
   printf '%s\t%s\t%s\t%s\t-\tlays out the whole file before the first page\n' "$exe" "$BIG" "$first" "$first" >>"$INTER"
 done
 
