@@ -449,6 +449,11 @@ class WalkTerminal {
     return found;
   }
 
+  // The emulator shows its cursor (tmux only; true elsewhere).
+  bool CursorShown() {
+    return setting_.emulator != "tmux" || tmux_->Format("#{cursor_flag}") == "1";
+  }
+
   void Resize(int rows, int cols) {
     rows_ = rows;
     cols_ = cols;
