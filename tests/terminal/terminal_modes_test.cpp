@@ -221,3 +221,30 @@ TEST_F(TerminalModes, SigtermAndSighupGiveTheTerminalBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The installed program (stripped) finds its help page and extension file
+// beside itself and keeps its colours.
+TEST_F(TerminalModes, StrippedInstallFindsItsFilesAndKeepsItsColours) {
+  fs::path build = fs::path(QV_PROGRAM).parent_path();
+  fs::path prefix = dir_ / "inst";
+  int status = -1;
+  std::string log = qvwalk::RunCommand(
+      "cmake --install " + qvwalk::ShellQuote(build.string()) + " --prefix " +
+          qvwalk::ShellQuote(prefix.string()) + " --strip",
+      &status);
+  ASSERT_EQ(status, 0) << log;
+  ASSERT_TRUE(fs::exists(prefix / "share/man/man1/quenlow.1"));
+  WalkRun run;
+  run.program = (prefix / "bin/quenlow").string();
+  Start(run);
+  WalkScreen s = term_->last();
+  EXPECT_EQ(s.PcAttr(0, s.ColumnOf(0, "Modes"), false), 0x1F) << "title colour";
+  term_->Keys("F1");
+  ASSERT_TRUE(term_->WaitForRow(1, "QUENLOW.HTM")) << term_->Dump();
+  EXPECT_EQ(term_->last().Text(0).find("not found"), std::string::npos) << term_->Dump();
+  Leave();
+}
+
+}  // namespace
