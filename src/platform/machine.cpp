@@ -424,8 +424,12 @@ bool Machine::ResolvePath(const std::string& dosPath, std::string& hostPath,
     std::string found;
     struct stat st;
     std::string exact = JoinHost(dir, comp);
+    std::string recalled;
     if (lstat(exact.c_str(), &st) == 0) {
       found = comp;
+    } else if (RecallAlias(dir, comp, recalled) &&
+               lstat(JoinHost(dir, recalled).c_str(), &st) == 0) {
+      found = recalled;
     } else {
       bool ok = false;
       for (const std::string& name : ListHostDirectory(dir, ok)) {
@@ -461,16 +465,36 @@ bool Machine::ResolvePath(const std::string& dosPath, std::string& hostPath,
   return true;
 }
 
+void Machine::RememberAlias(const std::string& hostDir, const std::string& alias,
+                            const std::string& name) const {
+  if (alias == name || aliasMemory_.size() > 100000) return;
+  aliasMemory_[hostDir + '\0' + UpperString(alias)] = name;
+}
+
+bool Machine::RecallAlias(const std::string& hostDir, const std::string& alias,
+                          std::string& name) const {
+  auto it = aliasMemory_.find(hostDir + '\0' + UpperString(alias));
+  if (it == aliasMemory_.end()) return false;
+  name = it->second;
+  return true;
+}
+
 std::string Machine::DosFormOf(const std::string& hostPath) const {
   std::string abs = hostPath.empty() || hostPath[0] != '/' ? JoinHost(hostCwd_, hostPath) : hostPath;
   std::vector<std::string> out;
+  std::vector<std::string> hostParts;
   for (const std::string& comp : SplitComponents(abs)) {
     if (comp == ".") continue;
     if (comp == "..") {
       if (!out.empty()) out.pop_back();
+      if (!hostParts.empty()) hostParts.pop_back();
       continue;
     }
+    std::string parent = "/";
+    for (const std::string& h : hostParts) parent = JoinHost(parent, h);
     out.push_back(DosAliasOf(comp));
+    RememberAlias(parent, out.back(), comp);
+    hostParts.push_back(comp);
   }
   std::string dos = "C:";
   if (out.empty()) return dos + "\\";
@@ -565,6 +589,7 @@ int Machine::FindNext(FindRecord& rec) {
     // Directories are reported only to a search that asks for them.
     if ((a & AttrDirectory) && !(rec.searchAttr & AttrDirectory)) continue;
     rec.name = alias;
+    if (name != "." && name != "..") RememberAlias(rec.hostDir, alias, name);
     rec.attr = a;
     rec.size = S_ISDIR(st.st_mode) ? 0 : int32_t(std::min<int64_t>(st.st_size, 0x7FFFFFFF));
     rec.hostName = name;

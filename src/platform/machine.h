@@ -266,6 +266,14 @@ class Machine {
   std::map<uint16_t, uint16_t> blocks_;
   std::vector<OpenHostFile> files_;
   std::string hostCwd_;
+  // Aliases handed out (current directory, search results) and the host
+  // names they stood for: "~1" aliases of long names collide, and a name
+  // the program was given must lead back to the entry it came from.
+  mutable std::map<std::string, std::string> aliasMemory_;
+  void RememberAlias(const std::string& hostDir, const std::string& alias,
+                     const std::string& name) const;
+  bool RecallAlias(const std::string& hostDir, const std::string& alias,
+                   std::string& name) const;
   int normalRows_ = 25;       // rows of the text mode without the large font
   uint16_t scanLines_ = 400;
   uint16_t cursorShape_ = 0x0607;

@@ -100,6 +100,28 @@ TEST_F(PlatformPaths, CurrentDirectoryIsTheMachinesOwnInDosForm) {
   EXPECT_EQ(pc->DosFormOf("/"), "C:\\");
 }
 
+TEST_F(PlatformPaths, CollidingAliasesLeadBackToTheEntryTheyCameFrom) {
+  // Both directories are PROJEC~1; the one the machine is in must stay it.
+  Put("project-notes/n.txt", "notes");
+  Put("project-plans/p.txt", "plans");
+  ASSERT_EQ(pc->ChangeDirectory(Dos("project-plans")), 0);
+  std::string cwd = pc->CurrentDirectory();
+  EXPECT_EQ(cwd.substr(cwd.size() - 9), "\\PROJEC~1");
+  ASSERT_EQ(pc->ChangeDirectory(cwd), 0);
+  EXPECT_EQ(pc->HostCurrentDirectory(), Host("project-plans"));
+  int h = pc->OpenFile(pc->ExpandPath("P.TXT"), 0);
+  EXPECT_GE(h, 0);
+  pc->CloseFile(h);
+  // A name a search reported opens the entry it was reported for.
+  Put("project-plans/index.html", "a");
+  Put("project-plans/index.htmx", "b");
+  qv::FindRecord rec;
+  std::string lastAlias;
+  for (int r = pc->FindFirst("*.*", 0xFFFF, rec); r == 0; r = pc->FindNext(rec))
+    if (rec.hostName == "index.htmx") lastAlias = rec.name;
+  EXPECT_EQ(lastAlias, "INDEX~1.HTM");
+}
+
 TEST_F(PlatformPaths, ExpandPathByTheDosRules) {
   Put("sub/x.htm");
   ASSERT_EQ(pc->ChangeDirectory(Dos("sub")), 0);
