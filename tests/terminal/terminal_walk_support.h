@@ -4,7 +4,7 @@
 // bold/underline/reverse), and polling against a deadline. Everything a test needs lives in one
 // WalkTerminal object; nothing is shared between tests, so they run in
 // parallel (each tmux server has its own socket, each screen session its own
-// name and directory).
+// name and socket directory).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -253,13 +253,17 @@ inline WalkScreen ParseSgrScreen(const std::string& data, int rows, int cols) {
 
 // ---- the emulators -----------------------------------------------------------
 
-// How a walk is run: which emulator, and what TERM the program sees there.
+// How a walk is run: which emulator the program talks to, and its TERM.
+// "tmux": the program runs in a tmux pane. "screen": the program runs in a
+// GNU screen window, and the screen client is shown in a tmux pane, so the
+// program meets screen's own terminal emulation and key handling while the
+// test still reads characters and colours through capture-pane.
 struct WalkSetting {
   std::string name;      // test name suffix
   std::string emulator;  // "tmux" or "screen"
-  std::string term;      // TERM inside the emulator
+  std::string term;      // TERM the program sees
   bool eightColours;     // the terminfo entry has 8 colours only
-  bool coloursVisible;   // capture shows colours (GNU screen's hardcopy: no)
+  bool coloursVisible;   // the capture shows the program's colours
 };
 
 inline void PrintTo(const WalkSetting& s, std::ostream* os) { *os << s.name; }
@@ -303,6 +307,7 @@ class WalkTerminal {
     script += "export TEMP=" + ShellQuote(dir_.string()) + "\n";
     script += "unset NO_COLOR TMPDIR\n";
     for (const auto& [k, v] : run.env) script += "export " + k + "=" + ShellQuote(v) + "\n";
+    script += "echo $$ > walk.pid\n";
     script += "stty -a > stty.before\n";
     script += "printf '\\033[H\\033[2J'\n";
     if (!run.before.empty()) script += "printf '%s' " + ShellQuote(run.before) + "\n";
@@ -311,101 +316,54 @@ class WalkTerminal {
     script += "\necho $? > prog.rc.tmp\nstty -a > stty.after\nmv prog.rc.tmp prog.rc\n";
     script += "exec sleep 100000\n";
     fs::remove(dir_ / "prog.rc");
+    fs::remove(dir_ / "walk.pid");
     WriteWholeFile(dir_ / "walk.sh", script);
     fs::permissions(dir_ / "walk.sh", fs::perms::owner_all, fs::perm_options::add);
     std::string sh = ShellQuote((dir_ / "walk.sh").string());
-    if (setting_.emulator == "tmux") {
-      tmux_ = std::make_unique<qvterm::TmuxSession>("exec " + sh, cols_, rows_);
-      EXPECT_TRUE(tmux_->Started()) << "tmux did not start";
-    } else {
-      // GNU screen: a detached session of the size asked, its own TERM.
-      WriteWholeFile(dir_ / "screenrc",
-                     "startup_message off\nterm " + setting_.term +
-                         "\nhardstatus off\nvbell off\nbell_msg \"\"\n");
-      std::string cmd = "cd " + ShellQuote(dir_.string()) +
-                        " && SCREENDIR=" + ShellQuote(ScreenDir()) +
-                        " screen -c screenrc -d -m -S " + id_ + " sh -c " +
-                        ShellQuote("stty cols " + std::to_string(cols_) + " rows " +
-                                   std::to_string(rows_) + "; exec " + sh);
+    std::string command = "exec " + sh;
+    if (setting_.emulator == "screen") {
       fs::create_directories(ScreenDir());
       fs::permissions(ScreenDir(), fs::perms::owner_all);
-      RunCommand(cmd);
-      // screen -d -m sizes its window 80x24 without a display; set it.
-      Screen("-X width -w " + std::to_string(cols_));
-      Screen("-X height -w " + std::to_string(rows_));
+      WriteWholeFile(dir_ / "screenrc",
+                     "startup_message off\nterm " + setting_.term +
+                         "\ndefutf8 on\nvbell off\nbell_msg \"\"\nescape ^]]\n");
+      command = "exec env SCREENDIR=" + ShellQuote(ScreenDir()) + " screen -U -c " +
+                ShellQuote((dir_ / "screenrc").string()) + " -S " + id_ + " " + sh;
     }
+    tmux_ = std::make_unique<qvterm::TmuxSession>(command, cols_, rows_);
+    EXPECT_TRUE(tmux_->Started()) << "tmux did not start";
     started_ = true;
   }
 
   void Stop() {
     if (!started_) return;
     started_ = false;
-    if (setting_.emulator == "tmux") {
-      tmux_.reset();
-    } else {
-      Screen("-X quit");
+    if (setting_.emulator == "screen") {
+      RunCommand("SCREENDIR=" + ShellQuote(ScreenDir()) + " screen -S " + id_ + " -X quit");
+    }
+    tmux_.reset();
+    if (setting_.emulator == "screen") {
       std::error_code ec;
       fs::remove_all(ScreenDir(), ec);
     }
   }
 
   // tmux key names (F1, BTab, BSpace, Enter, Escape, NPage, C-q, ...).
-  void Keys(const std::string& names) {
-    if (setting_.emulator == "tmux") {
-      Tmux("send-keys -t main " + names);
-    } else {
-      std::istringstream in(names);
-      std::string k;
-      std::string bytes;
-      while (in >> k) bytes += KeyBytes(k);
-      Stuff(bytes);
-    }
-  }
+  void Keys(const std::string& names) { Tmux("send-keys -t main " + names); }
   // Literal text (UTF-8).
-  void Type(const std::string& text) {
-    if (setting_.emulator == "tmux")
-      tmux_->SendText(text);
-    else
-      Stuff(text);
-  }
+  void Type(const std::string& text) { tmux_->SendText(text); }
   // Raw bytes, as hex pairs ("08").
-  void Hex(const std::string& hex) {
-    if (setting_.emulator == "tmux") {
-      Tmux("send-keys -t main -H " + hex);
-    } else {
-      std::string bytes;
-      std::istringstream in(hex);
-      std::string h;
-      while (in >> h) bytes += char(std::stoi(h, nullptr, 16));
-      Stuff(bytes);
-    }
-  }
+  void Hex(const std::string& hex) { Tmux("send-keys -t main -H " + hex); }
 
-  WalkScreen Capture() {
-    if (setting_.emulator == "tmux") {
-      std::string out = tmux_->Capture(true);
-      return ParseSgrScreen(out, rows_, cols_);
-    }
-    fs::path hc = dir_ / "hardcopy.txt";
-    fs::remove(hc);
-    Screen("-X hardcopy " + ShellQuote(hc.string()));
-    for (int i = 0; i < 100 && !fs::exists(hc); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::string out = ReadWholeFile(hc);
-    return ParseSgrScreen(out, rows_, cols_);
-  }
+  WalkScreen Capture() { return ParseSgrScreen(tmux_->Capture(true), rows_, cols_); }
 
   // Polls the screen until the predicate holds or the deadline passes; the
   // last screen seen is kept for the failure message.
   bool WaitFor(const std::function<bool(const WalkScreen&)>& pred, double seconds = 10) {
-    auto end = std::chrono::steady_clock::now() +
-               std::chrono::milliseconds(int(seconds * 1000));
-    for (;;) {
+    return WaitUntil([&] {
       last_ = Capture();
-      if (pred(last_)) return true;
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+      return pred(last_);
+    }, seconds);
   }
   bool WaitForText(const std::string& text, double seconds = 10) {
     return WaitFor([&](const WalkScreen& s) { return s.Has(text); }, seconds);
@@ -416,13 +374,7 @@ class WalkTerminal {
         seconds);
   }
   static bool WaitUntil(const std::function<bool()>& pred, double seconds = 10) {
-    auto end = std::chrono::steady_clock::now() +
-               std::chrono::milliseconds(int(seconds * 1000));
-    for (;;) {
-      if (pred()) return true;
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    return qvterm::TmuxSession::Eventually(pred, int(seconds * 1000));
   }
   const WalkScreen& last() const { return last_; }
   std::string Dump() const { return "screen was:\n" + last_.All(); }
@@ -437,12 +389,12 @@ class WalkTerminal {
 
   // The program's process id: the script's only child while it runs.
   pid_t ProgramPid() {
-    pid_t shell = ShellPid();
     pid_t found = 0;
     WaitUntil([&] {
-      std::string kids =
-          ReadWholeFile("/proc/" + std::to_string(shell) + "/task/" +
-                        std::to_string(shell) + "/children");
+      pid_t shell = std::atoi(ReadWholeFile(dir_ / "walk.pid").c_str());
+      if (shell <= 0) return false;
+      std::string kids = ReadWholeFile("/proc/" + std::to_string(shell) + "/task/" +
+                                       std::to_string(shell) + "/children");
       found = std::atoi(kids.c_str());
       return found > 0;
     }, 5);
@@ -457,68 +409,12 @@ class WalkTerminal {
   void Resize(int rows, int cols) {
     rows_ = rows;
     cols_ = cols;
-    if (setting_.emulator == "tmux") {
-      Tmux("resize-window -t main -x " + std::to_string(cols) + " -y " +
-           std::to_string(rows));
-    } else {
-      Screen("-X width -w " + std::to_string(cols));
-      Screen("-X height -w " + std::to_string(rows));
-    }
+    Tmux("resize-window -t main -x " + std::to_string(cols) + " -y " + std::to_string(rows));
   }
 
  private:
   std::string Tmux(const std::string& args) { return tmux_ ? tmux_->Tmux(args) : ""; }
   std::string ScreenDir() const { return (dir_ / ".screens").string(); }
-  std::string Screen(const std::string& args) {
-    return RunCommand("SCREENDIR=" + ShellQuote(ScreenDir()) + " screen -S " + id_ + " " + args);
-  }
-  void Stuff(const std::string& bytes) {
-    // screen's stuff command takes its argument with screen's own escapes.
-    std::string arg;
-    for (unsigned char c : bytes) {
-      char buf[8];
-      if (c < 0x20 || c >= 0x7F || c == '\\' || c == '^' || c == '"' || c == '\'' ||
-          c == '$') {
-        snprintf(buf, sizeof buf, "\\%03o", c);
-        arg += buf;
-      } else {
-        arg += char(c);
-      }
-    }
-    Screen("-p 0 -X stuff " + ShellQuote(arg));
-  }
-  // What GNU screen's window sends for a key, from its own terminfo entry
-  // where one exists (the window's TERM is screen's own).
-  std::string KeyBytes(const std::string& k) {
-    static const std::vector<std::pair<std::string, std::string>> table = {
-        {"Enter", "\r"},       {"Escape", "\x1b"},     {"Tab", "\t"},
-        {"BTab", "\x1b[Z"},    {"BSpace", "\x7f"},     {"C-q", "\x11"},
-        {"C-j", "\n"},         {"Up", "\x1bOA"},       {"Down", "\x1bOB"},
-        {"Right", "\x1bOC"},   {"Left", "\x1bOD"},     {"Home", "\x1b[1~"},
-        {"End", "\x1b[4~"},    {"PPage", "\x1b[5~"},   {"NPage", "\x1b[6~"},
-        {"PgUp", "\x1b[5~"},   {"PgDn", "\x1b[6~"},    {"DC", "\x1b[3~"},
-        {"F1", "\x1bOP"},      {"F2", "\x1bOQ"},       {"F3", "\x1bOR"},
-        {"F4", "\x1bOS"},      {"F5", "\x1b[15~"},     {"F6", "\x1b[17~"},
-        {"F7", "\x1b[18~"},    {"F8", "\x1b[19~"},     {"S-F7", "\x1b[31~"},
-    };
-    for (const auto& [name, bytes] : table)
-      if (name == k) return bytes;
-    if (k.size() == 1) return k;
-    ADD_FAILURE() << "no byte form for key " << k;
-    return "";
-  }
-  pid_t ShellPid() {
-    if (setting_.emulator == "tmux")
-      return std::atoi(tmux_->Format("#{pane_pid}").c_str());
-    // screen: the script's process is the child of the screen session.
-    pid_t found = 0;
-    WaitUntil([&] {
-      std::string out = RunCommand("pgrep -f " + ShellQuote((dir_ / "walk.sh").string()));
-      found = std::atoi(out.c_str());
-      return found > 0;
-    }, 5);
-    return found;
-  }
 
   WalkSetting setting_;
   fs::path dir_;

@@ -387,7 +387,7 @@ const WalkSetting kWalkSettings[] = {
     {"TmuxXterm256", "tmux", "xterm-256color", false, true},
     {"TmuxTmux256", "tmux", "tmux-256color", false, true},
     {"TmuxScreen8", "tmux", "screen", true, true},
-    {"GnuScreen", "screen", "screen", true, false},
+    {"GnuScreen", "screen", "screen", true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, TerminalWalk, ::testing::ValuesIn(kWalkSettings),
