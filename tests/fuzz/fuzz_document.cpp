@@ -31,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 : in.ConsumeIntegralInRange<int32_t>(0, 4096);
   int32_t len = (opts & 0x40) ? in.ConsumeIntegral<int32_t>()
                               : in.ConsumeIntegralInRange<int32_t>(0, 4096);
+  // A piece that starts far before the file is a long run of FFh
+  // characters that the full pass lays out to its end: 2e9 of them take
+  // tens of seconds, as designed, so the fuzzer keeps to short ones.
+  if (begin < -65536) begin = -65536 + int32_t(uint32_t(begin) % 4096u);
   int keyCount = in.ConsumeIntegralInRange<int>(0, 48);
   std::vector<uint8_t> keyChoice = in.ConsumeBytes<uint8_t>(size_t(keyCount));
   std::string doc = in.ConsumeRemainingBytesAsString();
@@ -60,6 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   f.backend->Press(27);
 
+  // QV_FUZZ_VERBOSE=1 shows what a reproduction runs.
+  if (std::getenv("QV_FUZZ_VERBOSE")) {
+    std::fprintf(stderr, "args:");
+    for (const std::string& a : args) std::fprintf(stderr, " %s", a.c_str());
+    std::fprintf(stderr, "\nkeys:");
+    for (uint8_t k : f.backend->keys) std::fprintf(stderr, " %u", k);
+    std::fprintf(stderr, "\ndocument: %zu bytes, %d rows%s\n", doc.size(), rows,
+                 (shape & 4) ? ", monochrome" : "");
+  }
   try {
     qv::RunViewer(*f.v, args);
   } catch (const qv::KeyboardGone&) {
