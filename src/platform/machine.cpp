@@ -396,6 +396,28 @@ int Machine::DeleteFile(const std::string& dosPath) {
 
 // ---- paths -------------------------------------------------------------------------------
 
+// The entries of dir that a DOS component names, best first: the exact
+// name, an alias this machine handed out, then every entry whose name or
+// alias equals it ignoring case, in sorted order.
+std::vector<std::string> Machine::CandidatesFor(const std::string& dir,
+                                                const std::string& comp, bool& listed) const {
+  std::vector<std::string> out;
+  struct stat st;
+  listed = true;
+  if (lstat(JoinHost(dir, comp).c_str(), &st) == 0) out.push_back(comp);
+  std::string recalled;
+  if (RecallAlias(dir, comp, recalled) && recalled != comp &&
+      lstat(JoinHost(dir, recalled).c_str(), &st) == 0)
+    out.push_back(recalled);
+  bool ok = false;
+  for (const std::string& name : ListHostDirectory(dir, ok))
+    if ((EqualIgnoringCase(name, comp) || EqualIgnoringCase(DosAliasOf(name), comp)) &&
+        std::find(out.begin(), out.end(), name) == out.end())
+      out.push_back(name);
+  if (!ok && out.empty()) listed = false;
+  return out;
+}
+
 bool Machine::ResolvePath(const std::string& dosPath, std::string& hostPath,
                           int& err, bool forCreate) const {
   std::string rest = dosPath;
@@ -410,59 +432,57 @@ bool Machine::ResolvePath(const std::string& dosPath, std::string& hostPath,
     err = DosErrPathNotFound;
     return false;
   }
-  std::string dir = IsSeparator(rest[0]) ? std::string("/") : hostCwd_;
-  bool trailingSeparator = IsSeparator(rest.back());
-  std::vector<std::string> parts = SplitComponents(rest);
-  for (size_t i = 0; i < parts.size(); ++i) {
+  const std::string start = IsSeparator(rest[0]) ? std::string("/") : hostCwd_;
+  const bool trailingSeparator = IsSeparator(rest.back());
+  const std::vector<std::string> parts = SplitComponents(rest);
+
+  // Depth first: a directory alias that several entries share ("~1" names
+  // collide) is tried entry by entry until the rest of the path resolves.
+  int firstErr = 0;
+  auto walk = [&](auto& self, const std::string& dir, size_t i) -> bool {
+    if (i == parts.size()) {
+      hostPath = dir;
+      return true;
+    }
     const std::string& comp = parts[i];
-    bool last = i + 1 == parts.size();
-    if (comp == ".") continue;
-    if (comp == "..") {
-      dir = HostParent(dir);
-      continue;
-    }
-    std::string found;
-    struct stat st;
-    std::string exact = JoinHost(dir, comp);
-    std::string recalled;
-    if (lstat(exact.c_str(), &st) == 0) {
-      found = comp;
-    } else if (RecallAlias(dir, comp, recalled) &&
-               lstat(JoinHost(dir, recalled).c_str(), &st) == 0) {
-      found = recalled;
-    } else {
-      bool ok = false;
-      for (const std::string& name : ListHostDirectory(dir, ok)) {
-        if (EqualIgnoringCase(name, comp) || EqualIgnoringCase(DosAliasOf(name), comp)) {
-          found = name;
-          break;
-        }
-      }
-      if (!ok) {
-        err = DosErrPathNotFound;
-        return false;
-      }
-    }
-    if (found.empty()) {
-      if (last && !trailingSeparator) {
+    const bool last = i + 1 == parts.size();
+    if (comp == ".") return self(self, dir, i + 1);
+    if (comp == "..") return self(self, HostParent(dir), i + 1);
+    bool listed = true;
+    std::vector<std::string> candidates = CandidatesFor(dir, comp, listed);
+    if (candidates.empty()) {
+      int e = DosErrPathNotFound;
+      if (listed && last && !trailingSeparator) {
         if (forCreate) {
           hostPath = JoinHost(dir, LowerString(comp));
           return true;
         }
-        err = DosErrFileNotFound;
-      } else {
-        err = DosErrPathNotFound;
+        e = DosErrFileNotFound;
       }
+      if (firstErr == 0) firstErr = e;
       return false;
     }
-    dir = JoinHost(dir, found);
-    if (!last && !IsHostDirectory(dir)) {
-      err = DosErrPathNotFound;
-      return false;
+    if (last) {
+      hostPath = JoinHost(dir, candidates.front());
+      if (trailingSeparator && !IsHostDirectory(hostPath)) {
+        if (firstErr == 0) firstErr = DosErrPathNotFound;
+        return false;
+      }
+      return true;
     }
-  }
-  hostPath = dir;
-  return true;
+    for (const std::string& name : candidates) {
+      const std::string next = JoinHost(dir, name);
+      if (!IsHostDirectory(next)) {
+        if (firstErr == 0) firstErr = DosErrPathNotFound;
+        continue;
+      }
+      if (self(self, next, i + 1)) return true;
+    }
+    return false;
+  };
+  if (walk(walk, start, 0)) return true;
+  err = firstErr ? firstErr : DosErrPathNotFound;
+  return false;
 }
 
 void Machine::RememberAlias(const std::string& hostDir, const std::string& alias,

@@ -112,6 +112,17 @@ TEST_F(PlatformPaths, CollidingAliasesLeadBackToTheEntryTheyCameFrom) {
   int h = pc->OpenFile(pc->ExpandPath("P.TXT"), 0);
   EXPECT_GE(h, 0);
   pc->CloseFile(h);
+  // A path through a shared alias finds the directory the rest lies in.
+  Put("project-alpha/only-here/x.txt", "x");
+  std::string viaAlias = pc->DosFormOf(dir.string()) + "\\PROJEC~1\\ONLY-H~1\\X.TXT";
+  std::string host;
+  int err = 0;
+  ASSERT_TRUE(pc->ResolvePath(viaAlias, host, err)) << viaAlias;
+  EXPECT_EQ(host, Host("project-alpha/only-here/x.txt"));
+  ASSERT_TRUE(pc->ResolvePath(pc->DosFormOf(dir.string()) + "\\PROJEC~1\\P.TXT", host, err));
+  EXPECT_EQ(host, Host("project-plans/p.txt"));
+  EXPECT_FALSE(pc->ResolvePath(pc->DosFormOf(dir.string()) + "\\PROJEC~1\\NONE.TXT", host, err));
+  EXPECT_EQ(err, qv::DosErrFileNotFound);
   // A name a search reported opens the entry it was reported for.
   Put("project-plans/index.html", "a");
   Put("project-plans/index.htmx", "b");
