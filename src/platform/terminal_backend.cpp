@@ -160,6 +160,13 @@ void KeyDecoder::Ordinary(uint8_t b, std::deque<uint8_t>& out) {
     }
     utf8Left_ = 0;  // broken sequence: dropped, the byte starts afresh
   }
+  if (b == 0x00) {
+    // Ctrl-@ / Ctrl-Space: the PC gives it as an extended key (0, 3), so a
+    // bare 0 never takes the next key for its scan code.
+    out.push_back(0);
+    out.push_back(3);
+    return;
+  }
   if (b == backspace_) {
     out.push_back(8);
   } else if (b == 0x08 || b == 0x7F) {

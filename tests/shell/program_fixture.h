@@ -3,7 +3,9 @@
 // extension file beside it, and a test backend with scripted keys.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -21,9 +23,12 @@ class ProgramFixture {
  public:
   explicit ProgramFixture(const std::string& name, int rows = 25, bool mono = false) {
     namespace fs = std::filesystem;
-    dir = (fs::temp_directory_path() /
-           ("qvtest_" + name + "_" + std::to_string(::getpid())))
-              .string();
+    // An 8.3 name of its own, so that no other test's tree shares its alias.
+    char leaf[16];
+    std::snprintf(leaf, sizeof leaf, "qs%06x",
+                  unsigned((std::hash<std::string>{}(name) ^ unsigned(::getpid()) * 2654435761u) &
+                           0xFFFFFF));
+    dir = (fs::temp_directory_path() / leaf).string();
     fs::remove_all(dir);
     fs::create_directories(dir + "/prog");
     programPath = dir + "/prog/quenlow";
