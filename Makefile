@@ -23,6 +23,8 @@ test:
 	rm -rf $(BUILD) $(ASAN)
 	$(MAKE) build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure -LE terminal
+	@command -v screen >/dev/null 2>&1 || { apt-get update -qq >/dev/null 2>&1; \
+	  apt-get install -y -qq screen >/dev/null 2>&1; } || echo "GNU screen not installed: its walk is skipped"
 	ctest --test-dir $(BUILD) -j 4 --output-on-failure -L terminal
 	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BENCH=OFF
 	cmake --build $(ASAN) -j $(JOBS)
