@@ -18,7 +18,7 @@ void FindAndShow(Viewer& v, const std::string& pattern, int32_t start) {
   // separator line and the line after it, which share their start, the
   // later one is taken. Slots without a line end the walk.
   int n = 1;
-  while (n < MaxLines) {
+  while (n <= MaxLines) {
     int32_t s = LineStart(v, n);
     if (s == 0 || s > r) break;
     ++n;
@@ -39,7 +39,9 @@ void SearchPrompt(Viewer& v) {
 }
 
 void SearchAgain(Viewer& v) {
-  FindAndShow(v, v.search.SearchText, LineStart(v, v.lines.TopLine + 1));
+  // The view may rest on the last slot; past it there is no line to start from.
+  const int next = v.lines.TopLine + 1;
+  FindAndShow(v, v.search.SearchText, next <= MaxLines ? LineStart(v, next) : NoLine);
 }
 
 }  // namespace qv

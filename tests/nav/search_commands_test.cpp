@@ -87,4 +87,27 @@ TEST(NavSearch, FindAndShowPicksTheLastLineStartingAtOrBeforeTheMatch) {
   qv::CloseDocument(v, v.doc.DocHandle);
 }
 
+// A match on the line in the last slot puts that line on top, and a search
+// again from there has no next line to start from.
+TEST(NavSearch, MatchOnTheLastSlotOfALongTable) {
+  NavFixture f;
+  qv::Viewer& v = *f.viewer;
+  f.SetUpLikeStart();
+  std::string doc = std::string(99990, 'x') + "needle";
+  f.Write("d.txt", doc);
+  v.doc.DocHandle = qv::OpenDocument(v, f.dosDir + "\\D.TXT");
+  ASSERT_GE(v.doc.DocHandle, 0);
+  v.doc.DocEnd = int32_t(doc.size());
+  qv::ResetLineTable(v);
+  for (int n = 1; n <= 9999; ++n) qv::SetLineStart(v, n, n * 10);
+  qv::FindAndShow(v, "needle", 0);
+  EXPECT_EQ(v.lines.TopLine, 9999);
+  v.lines.TopLine = 10000;
+  v.search.SearchText = "needle";
+  f.Key(' ');
+  qv::SearchAgain(v);  // from no line at all: not found, the view stays
+  EXPECT_EQ(v.lines.TopLine, 10000);
+  qv::CloseDocument(v, v.doc.DocHandle);
+}
+
 }  // namespace
