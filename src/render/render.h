@@ -95,6 +95,15 @@ void DecodeQuoted(Viewer& v, LineScan& s);
 void SizeScreenBuffer(Viewer& v);
 void PutBufferCell(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t style);
 void PutVideoCell(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t style);
+// A cell writer for layouts whose cells nobody looks at (the full pass at
+// opening): the next DrawPage rebuilds every row it could have touched.
+void DropCell(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t style);
+// Whole-row forms of PutBufferCell and PutTextCell for the end of a laid-out
+// line: the same cells as count calls from column 1 on, with the checks made
+// once per row instead of once per cell.
+void PutBufferRow(Viewer& v, uint16_t row, const uint8_t* chars, const uint8_t* styles,
+                  int count);
+void PutTextRow(Viewer& v, uint16_t row, const uint8_t* chars, int count);
 
 // ---- text export ----------------------------------------------------------
 void ExportText(Viewer& v);

@@ -31,6 +31,24 @@ void PutBufferCell(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t st
   cells[size_t(at) + 1] = v.colours.AttrMap[uint8_t(style ^ StyleXor)];
 }
 
+void PutBufferRow(Viewer& v, uint16_t row, const uint8_t* chars, const uint8_t* styles,
+                  int count) {
+  std::vector<uint8_t>& cells = v.screen.cells;
+  const int64_t at = int64_t(row) * v.geometry.RowBytes;
+  // Cells past the end of the buffer are dropped, as PutBufferCell drops them.
+  const int64_t room = (int64_t(cells.size()) - at) / 2;
+  const int n = int(std::clamp<int64_t>(room, 0, std::max(count, 0)));
+  if (n == 0) return;
+  uint8_t* out = cells.data() + at;
+  const std::array<uint8_t, 256>& attr = v.colours.AttrMap;
+  for (int k = 0; k < n; ++k) {
+    out[2 * k] = chars[k];
+    out[2 * k + 1] = attr[uint8_t(styles[k] ^ StyleXor)];
+  }
+}
+
+void DropCell(Viewer&, uint16_t, uint16_t, uint8_t, uint8_t) {}
+
 void PutVideoCell(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t style) {
   const int64_t at = CellOffset(v, col, row);
   if (at < 0 || at + 1 > 0xFFFF) return;

@@ -67,6 +67,17 @@ void PutTextCell(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t styl
   PutExportByte(v, ch);
 }
 
+void PutTextRow(Viewer& v, uint16_t row, const uint8_t* chars, int count) {
+  if (count <= 0) return;
+  ExportState& e = v.exporting;
+  while (e.OutRow < int32_t(row)) {
+    PutLineEnd(v);
+    ++e.OutRow;
+  }
+  e.pending.insert(e.pending.end(), chars, chars + count);
+  if (e.pending.size() >= ExportFlushBytes) FlushExport(v);
+}
+
 void ExportText(Viewer& v) {
   const std::string name = ExportName(v.doc.CurrentPath);
   ExportState& e = v.exporting;
