@@ -440,7 +440,60 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
   // same bytes ReadDocByte gives from that block, without its checks on
   // every byte. Anything that may load another block closes it.
   ByteWindow window;
+  const uint8_t space = map[' '];
   do {
+    if (shown && uint64_t(p - window.base) < window.length) {
+      // The bulk of every document, plain characters and the blanks between
+      // words, in a run straight from the window: the same steps as below,
+      // with the line length in a register and no test of the line's room
+      // per character (the run stops before W or MaxString is reached).
+      const uint8_t* bytes = window.bytes;
+      uint8_t* tb = text.bytes.data();
+      uint8_t* sb = styles.bytes.data();
+      uint16_t len = text.length;
+      uint64_t o = uint64_t(p - window.base);
+      const int room = std::min(W - col, int(MaxString) - int(len));
+      const uint64_t stop = std::min<uint64_t>(window.length, o + uint64_t(std::max(room, 0)));
+      while (o < stop) {
+        const uint8_t c = bytes[o];
+        const uint8_t m = map[c];
+        const uint8_t kind = ByteClasses[m];
+        if (kind == PlainByte) {
+          tb[len] = m;
+          sb[len] = style;
+          ++len;
+          ++col;
+        } else if (kind != BlankByte) {
+          break;
+        } else if (pre) {
+          SetBreak(s, window.base + int64_t(o) + 1, style);
+          s.BreakCol = col;
+          if (c == 0x0A) {
+            col = LineEnd;
+            ++o;
+            break;
+          }
+          if (c != 0x0D) {
+            tb[len] = space;
+            sb[len] = style;
+            ++len;
+            ++col;
+            ++s.BreakCol;
+          }
+        } else if (len != 0 && tb[len - 1] > 0x20) {
+          SetBreak(s, window.base + int64_t(o) + 1, style);
+          tb[len] = space;
+          sb[len] = style;
+          ++len;
+          ++col;
+          s.BreakCol = col;
+        }
+        ++o;
+      }
+      text.length = styles.length = len;
+      p = window.base + int64_t(o);
+      if (col >= W) break;
+    }
     if (p < docEnd) {
       int c;
       const uint64_t off = uint64_t(p - window.base);
