@@ -26,7 +26,7 @@ test:
 	@command -v screen >/dev/null 2>&1 || { apt-get update -qq >/dev/null 2>&1; \
 	  apt-get install -y -qq screen >/dev/null 2>&1; } || echo "GNU screen not installed: its walk is skipped"
 	ctest --test-dir $(BUILD) -j 4 --output-on-failure -L terminal
-	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BENCH=OFF
+	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_BENCH=OFF
 	cmake --build $(ASAN) -j $(JOBS)
 	ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure -LE terminal
 	@if [ -x tests/fuzz/run_short.sh ]; then tests/fuzz/run_short.sh; fi
