@@ -1,6 +1,7 @@
 // Line layout and HTML tags: one screen line at a time, from its line table
 // entry alone, in a single pass over the document bytes.
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "nav/nav.h"
@@ -96,6 +97,20 @@ int TagCodeOf(const uint8_t* name, size_t len, bool frameMode) {
   }
 }
 
+// The bytes of the current cache block from p on, up to limit (exclusive):
+// the same bytes ReadDocByte gives there, read in place. Gives 0 when that
+// block does not hold p; the caller then reads one byte the ordinary way,
+// which makes the block that holds it current.
+inline int64_t BlockRun(Viewer& v, int64_t p, int64_t limit, const uint8_t*& at) {
+  const BlockCache& c = v.cache;
+  const CacheBlock& b = c.blocks[size_t(c.CurrentBlock)];
+  if (c.BlockCount <= 0 || b.owner != v.doc.DocHandle || b.bytes == nullptr) return 0;
+  const int64_t end = std::min<int64_t>(int64_t(b.base) + b.valid, limit);
+  if (p < b.base || p >= end) return 0;
+  at = b.bytes + (p - b.base);
+  return end - p;
+}
+
 // Where the next line starts if this one ends now, with the style in force
 // there: the next line reads every tag after it again.
 inline void SetBreak(LineScan& s, int64_t pos, uint8_t style) {
@@ -158,6 +173,23 @@ void SkipComment(Viewer& v, LineScan& s) {
   int before2 = ScanByte(v, s.p - 2);
   int before1 = ScanByte(v, s.p - 1);
   for (;;) {
+    // Inside a cache block the next '>' is looked for in one sweep: the
+    // bytes before it end nothing, and the last two of them are the ones
+    // the step below looks back at.
+    const uint8_t* at = nullptr;
+    const int64_t n = BlockRun(v, s.p, docEnd, at);
+    if (n > 0) {
+      const void* f = std::memchr(at, '>', size_t(n));
+      const int64_t k = f ? static_cast<const uint8_t*>(f) - at : n;
+      if (k >= 2) {
+        before2 = at[k - 2];
+        before1 = at[k - 1];
+      } else if (k == 1) {
+        before2 = before1;
+        before1 = at[0];
+      }
+      s.p += k;
+    }
     const int b = ScanByte(v, s.p);
     if (b == '>' && before1 == '-' && before2 == '-') return;
     if (s.p >= docEnd) return;
@@ -190,7 +222,22 @@ void ScanTag(Viewer& v, LineScan& s, int W) {
     AddChar(v, s, '<');
     AddChar(v, s, ' ');
   } else {
-    while (s.p <= docEnd && ScanByte(v, s.p) != '>') ++s.p;
+    // The attributes: on to the '>' in sweeps over the cache block.
+    while (s.p <= docEnd) {
+      const uint8_t* at = nullptr;
+      const int64_t n = BlockRun(v, s.p, docEnd + 1, at);
+      if (n == 0) {
+        if (ScanByte(v, s.p) == '>') break;
+        ++s.p;
+        continue;
+      }
+      const void* f = std::memchr(at, '>', size_t(n));
+      if (f != nullptr) {
+        s.p += static_cast<const uint8_t*>(f) - at;
+        break;
+      }
+      s.p += n;
+    }
     code = TagCodeOf(name, len, l.FrameMode);
     if (code == ScriptOpens) {
       if (l.ScriptDepth < INT16_MAX) ++l.ScriptDepth;
