@@ -71,12 +71,17 @@ void OpenAndLayOut(Viewer& v, const std::string& path, const std::string& fragme
 
   // The full pass. TopLine is its counter: the layout of slot 9999 steps
   // it back by one, so a long piece is read to its end.
+  // Its cells would land in a row that the next DrawPage fills again
+  // before anything shows it, so they are not written at all.
   int16_t& n = v.lines.TopLine;
   n = int16_t(v.geometry.ViewRows - 2);
+  const CellWriterProc writer = v.screen.CellWriter;
+  v.screen.CellWriter = DropCell;
   do {
     LayoutLine(v, 1, n);
     n = int16_t(n + 1);
   } while (StartOfLine(v, n) < NoLine && n < MaxLines);
+  v.screen.CellWriter = writer;
   v.lines.LineCount = n >= MaxLines ? int16_t(MaxLines - 1) : n;
   SetLineStart(v, std::min<int>(n, MaxLines), NoLine);
 
