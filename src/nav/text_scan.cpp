@@ -1,6 +1,7 @@
 // The text scan: a search that ignores case, encoding and blanks.
 #include "nav/nav.h"
 
+#include <algorithm>
 #include <array>
 
 #include "render/render.h"
@@ -35,7 +36,23 @@ int32_t FindText(Viewer& v, const std::string& pattern, int32_t start) {
   int64_t p = start;
   int64_t j = 0;
   bool matched = false;
+  // Raw bytes that fold to the first pattern character: positions whose
+  // byte is none of them are passed over in a sweep of the cache block.
+  std::array<bool, 256> first{};
+  for (int b = 0; b < 256; ++b) first[size_t(b)] = fold[size_t(b)] == uint8_t(folded[0]);
+  const BlockCache& cache = v.cache;
   for (;;) {
+    {
+      // Only positions that can step on (p + 1 < docEnd) are passed over
+      // here; the last one is tested below as before.
+      const CacheBlock& b = cache.blocks[size_t(cache.CurrentBlock)];
+      const int64_t end = std::min<int64_t>(int64_t(b.base) + b.valid, docEnd - 1);
+      if (L > 0 && b.owner == handle && b.bytes != nullptr && p >= b.base && p < end) {
+        const uint8_t* bytes = b.bytes;
+        const int64_t base = b.base;
+        while (p < end && !first[bytes[p - base]]) ++p;
+      }
+    }
     j = 0;
     int64_t k = 0;
     uint8_t ch = folded_at(p);
