@@ -177,7 +177,7 @@ for peer in "w3m -T text/html" "lynx -force_html" "links" "elinks"; do
   log "opening $BIG in $exe"
   # shellcheck disable=SC2086
   IFS=$'\t' read -r first full < <(python3 "$HERE/measure.py" open qvbench $peer "$CORPUS/$BIG")
-  printf '%s\t%s\t%s\t%s\t-\tlays out the whole file before the first page\n' "$exe" "$BIG" "$first" "$first" >>"$INTER"
+  printf '%s\t%s\t%s\t%s\t-\ttime to a settled first page (no line count to watch)\n' "$exe" "$BIG" "$first" "$first" >>"$INTER"
 done
 
 # ---- profile ---------------------------------------------------------------------------
