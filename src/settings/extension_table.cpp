@@ -33,52 +33,86 @@ void FillEntry(ExtEntry& e, const std::string& line) {
   }
 }
 
-}  // namespace
+// The reading of the file line by line: bytes may come in pieces of any
+// size, and only the line being read is held.
+struct ExtLineReader {
+  std::string line;
+  bool afterCr = false;  // an LF right after a CR belongs to the line end
+  bool ended = false;    // Ctrl-Z seen, or the table is full
+};
 
-void ParseExtensionText(ExtTable& table, const std::string& contents) {
-  table.ExtCount = 0;
-  for (ExtEntry& e : table.entries) e = ExtEntry{};
-  // A DOS text file ends at its physical end or at a Ctrl-Z.
-  size_t end = contents.find(CtrlZ);
-  if (end == std::string::npos) end = contents.size();
-  size_t pos = 0;
-  while (pos < end && table.ExtCount < ExtLimit) {
-    // Only CR ends a line; an LF right after it belongs to the line end.
-    size_t cr = contents.find('\r', pos);
-    size_t lineEnd = (cr == std::string::npos || cr > end) ? end : cr;
-    std::string line = contents.substr(pos, lineEnd - pos);
-    CutString(line, LineChars);
-    pos = lineEnd;
-    if (pos < end) {
-      ++pos;  // the CR
-      if (pos < end && contents[pos] == '\n') ++pos;
-    }
-    if (line.empty() || line[0] == ' ') continue;
-    FillEntry(table.entries[size_t(table.ExtCount)], line);
+void TakeLine(ExtTable& table, ExtLineReader& r) {
+  // Empty and blank-first lines are comments and switched-off entries.
+  if (!r.line.empty() && r.line[0] != ' ') {
+    FillEntry(table.entries[size_t(table.ExtCount)], r.line);
     table.ExtCount++;
+  }
+  r.line.clear();
+  if (table.ExtCount >= ExtLimit) r.ended = true;
+}
+
+void FeedExtensionBytes(ExtTable& table, ExtLineReader& r, const char* bytes, size_t n) {
+  for (size_t i = 0; i < n && !r.ended; ++i) {
+    const char c = bytes[i];
+    if (c == CtrlZ) {
+      // A DOS text file ends at its physical end or at a Ctrl-Z.
+      TakeLine(table, r);
+      r.ended = true;
+    } else if (c == '\r') {
+      // Only CR ends a line.
+      TakeLine(table, r);
+      r.afterCr = true;
+    } else if (c == '\n' && r.afterCr) {
+      r.afterCr = false;
+    } else {
+      r.afterCr = false;
+      // A longer line is read as its first 255 characters.
+      if (r.line.size() < LineChars) r.line += c;
+    }
   }
 }
 
+void FinishExtensionText(ExtTable& table, ExtLineReader& r) {
+  if (!r.ended) TakeLine(table, r);
+  r.ended = true;
+}
+
+void ResetExtensionTable(ExtTable& table) {
+  table.ExtCount = 0;
+  for (ExtEntry& e : table.entries) e = ExtEntry{};
+}
+
+}  // namespace
+
+void ParseExtensionText(ExtTable& table, const std::string& contents) {
+  ResetExtensionTable(table);
+  ExtLineReader r;
+  FeedExtensionBytes(table, r, contents.data(), contents.size());
+  FinishExtensionText(table, r);
+}
+
 void ReadExtensionFile(Viewer& v) {
-  v.ext.ExtCount = 0;
+  ResetExtensionTable(v.ext);
   std::string dir = v.pc.ProgramPath();
   DirectoryPart(dir);
   std::string path = ShortPathForm(dir) + "\\quenlow.ext";
   int fd = v.pc.OpenFile(path, 0);
   if (fd < 0) return;
-  // A settings file is small; the reading stops at the first error and
-  // keeps what it has, as the line-by-line reading does.
-  std::string contents;
+  // Line by line to the end of the file, a Ctrl-Z or the fiftieth entry;
+  // a read error stops the reading and keeps the entries read so far.
+  ExtLineReader r;
   uint8_t chunk[4096];
-  for (;;) {
+  while (!r.ended) {
     int32_t got = v.pc.ReadFile(fd, chunk, int32_t(sizeof chunk));
-    if (got <= 0) break;
-    contents.append(reinterpret_cast<const char*>(chunk), size_t(got));
-    // 50 entries of 255 characters and their line ends are all that is read.
-    if (contents.size() > 1024 * 1024) break;
+    if (got < 0) {
+      r.line.clear();
+      break;
+    }
+    if (got == 0) break;
+    FeedExtensionBytes(v.ext, r, reinterpret_cast<const char*>(chunk), size_t(got));
   }
+  FinishExtensionText(v.ext, r);
   (void)v.pc.CloseFile(fd);
-  ParseExtensionText(v.ext, contents);
 }
 
 }  // namespace qv
