@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "nav/nav.h"
 #include "render/render.h"
 
@@ -32,6 +36,54 @@ constexpr std::array<uint8_t, 256> MakeByteClasses() {
   return t;
 }
 constexpr std::array<uint8_t, 256> ByteClasses = MakeByteClasses();
+
+// The scan's tables for the DisplayMap in force: a document byte's class in
+// one look, and the bytes that end a run of plain characters in a form that
+// 16 bytes can be tested against at once.
+void BuildScanTables(const std::array<uint8_t, 256>& map, ScanTables& t) {
+  t.source = map;
+  for (int c = 0; c < 256; ++c) t.classes[size_t(c)] = ByteClasses[map[size_t(c)]];
+  int below = 0;
+  while (below < 256 && t.classes[size_t(below)] != PlainByte) ++below;
+  int n = 0;
+  bool fits = below < 256;
+  for (int c = below; c < 256 && fits; ++c) {
+    // Plain characters that DisplayMap changes below 80h end the run too,
+    // so that a run of such bytes is a copy.
+    if (t.classes[size_t(c)] == PlainByte && (c >= 0x80 || map[size_t(c)] == c)) continue;
+    if (n < int(t.Specials.size())) t.Specials[size_t(n++)] = uint8_t(c);
+    else fits = false;
+  }
+  // The empty places repeat a byte that ends a run anyway.
+  if (n == 0 && below == 0) fits = false;
+  const uint8_t filler = n > 0 ? t.Specials[0] : 0;
+  for (size_t i = size_t(n); i < t.Specials.size(); ++i) t.Specials[i] = filler;
+  t.SpecialBelow = uint8_t(std::min(below, 255));
+  t.vectorScan = fits;
+  t.built = true;
+}
+
+inline const ScanTables& CurrentScanTables(Viewer& v) {
+  ScanTables& t = v.encoding.scan;
+  const std::array<uint8_t, 256>& map = v.encoding.DisplayMap;
+  if (t.pinned) return t;
+  if (!t.built || std::memcmp(t.source.data(), map.data(), map.size()) != 0)
+    BuildScanTables(map, t);
+  return t;
+}
+
+#if defined(__SSE2__)
+// One bit per byte of x that ends a run of plain characters.
+inline uint32_t SpecialMask(__m128i x, __m128i below, const __m128i* specials) {
+  // x < below exactly when below - x (saturated) is not zero.
+  const __m128i low = _mm_cmpeq_epi8(_mm_subs_epu8(below, x), _mm_setzero_si128());
+  __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(x, specials[0]), _mm_cmpeq_epi8(x, specials[1]));
+  hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(x, specials[2]), _mm_cmpeq_epi8(x, specials[3])));
+  hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(x, specials[4]), _mm_cmpeq_epi8(x, specials[5])));
+  hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(x, specials[6]), _mm_cmpeq_epi8(x, specials[7])));
+  return (uint32_t(~_mm_movemask_epi8(low)) & 0xFFFFu) | uint32_t(_mm_movemask_epi8(hit));
+}
+#endif
 
 // Tag names of up to eight characters packed into one number, so that a
 // single switch gives every name its code. Name bytes are above 20h, so no
@@ -211,10 +263,24 @@ void ScanTag(Viewer& v, LineScan& s, int W) {
   uint8_t name[MaxString];
   size_t len = 0;
   while (s.p <= docEnd) {
-    const int b = ScanByte(v, s.p);
-    if (b <= 0x20 || b == '>') break;
-    if (len < MaxString) name[len++] = UpperTable[uint8_t(b)];
-    ++s.p;
+    const uint8_t* at = nullptr;
+    const int64_t n = BlockRun(v, s.p, docEnd + 1, at);
+    if (n == 0) {
+      const int b = ScanByte(v, s.p);
+      if (b <= 0x20 || b == '>') break;
+      if (len < MaxString) name[len++] = UpperTable[uint8_t(b)];
+      ++s.p;
+      continue;
+    }
+    // In place from the cache block, the same bytes as above.
+    int64_t i = 0;
+    for (; i < n; ++i) {
+      const uint8_t b = at[i];
+      if (b <= 0x20 || b == '>') break;
+      if (len < MaxString) name[len++] = UpperTable[b];
+    }
+    s.p += i;
+    if (i < n) break;
   }
 
   int code = 0;
@@ -435,6 +501,14 @@ void ScanSpecial(Viewer& v, LineScan& s, uint8_t kind, int W) {
 
 }  // namespace
 
+void PinScanTables(Viewer& v) {
+  v.encoding.scan.pinned = false;
+  CurrentScanTables(v);
+  v.encoding.scan.pinned = true;
+}
+
+void UnpinScanTables(Viewer& v) { v.encoding.scan.pinned = false; }
+
 void LayoutLine(Viewer& v, int16_t row, int16_t line) {
   const int n = line > MaxLines - 1 ? MaxLines - 1 : line;
   if (n < 0 || v.lines.entries == nullptr) return;  // no slot below line 0 is laid out
@@ -463,6 +537,14 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
   const int W = ScreenWidth(v);
   const int64_t docEnd = v.doc.DocEnd;
   const std::array<uint8_t, 256>& map = v.encoding.DisplayMap;
+  const ScanTables& tables = CurrentScanTables(v);
+  const uint8_t* const cls = tables.classes.data();
+#if defined(__SSE2__)
+  const bool vectorScan = tables.vectorScan;
+  const __m128i below = _mm_set1_epi8(char(tables.SpecialBelow));
+  __m128i specials[8];
+  for (size_t i = 0; i < 8; ++i) specials[i] = _mm_set1_epi8(char(tables.Specials[i]));
+#endif
   // The scan position, Col and what a plain character needs are kept in
   // locals; only the rarer bytes go through the scan record.
   int64_t p = start;
@@ -501,10 +583,104 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
       uint64_t o = uint64_t(p - window.base);
       const int room = std::min(W - col, int(MaxString) - int(len));
       const uint64_t stop = std::min<uint64_t>(window.length, o + uint64_t(std::max(room, 0)));
+#if defined(__SSE2__)
+      const __m128i styleRun = _mm_set1_epi8(char(style));
+#endif
       while (o < stop) {
+#if defined(__SSE2__)
+        // 64 bytes at a time: one mask of the bytes that end a run, then
+        // the plain characters between them copied in pieces of 16, the
+        // blanks taken on the way. The copies may store past the line's
+        // length, never past its room in LineText.
+        if (vectorScan && o + 80 <= window.length) {
+          const uint64_t o0 = o;
+          uint64_t hits = 0;
+          uint64_t high = 0;
+          for (int q = 0; q < 4; ++q) {
+            const __m128i x =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + o0 + 16 * q));
+            hits |= uint64_t(SpecialMask(x, below, specials)) << (16 * q);
+            high |= uint64_t(uint32_t(_mm_movemask_epi8(x))) << (16 * q);
+          }
+          const uint64_t left = stop - o0;
+          if (left < 64) hits |= ~uint64_t(0) << left;
+          bool leave = false;
+          uint64_t at = 0;
+          for (;;) {
+            const uint64_t next = hits != 0 ? uint64_t(__builtin_ctzll(hits)) : 64;
+            const uint64_t run = next - at;
+            if (run != 0) {
+              const uint8_t* from = bytes + o0 + at;
+              const uint64_t runBits = run >= 64 ? ~uint64_t(0) : (uint64_t(1) << run) - 1;
+              if (((high >> at) & runBits) == 0 && len + run <= 240) {
+                for (uint64_t i = 0; i < run; i += 16) {
+                  _mm_storeu_si128(reinterpret_cast<__m128i*>(tb + len + i),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+                  _mm_storeu_si128(reinterpret_cast<__m128i*>(sb + len + i), styleRun);
+                }
+              } else {
+                for (uint64_t i = 0; i < run; ++i) {
+                  tb[len + i] = map[from[i]];
+                  sb[len + i] = style;
+                }
+              }
+              len = uint16_t(len + run);
+              col += int32_t(run);
+            }
+            if (next >= 64) {
+              o = o0 + 64;
+              break;
+            }
+            o = o0 + next;
+            if (o >= stop) {
+              leave = true;
+              break;
+            }
+            const uint8_t c = bytes[o];
+            const uint8_t kind = cls[c];
+            if (kind == PlainByte) {
+              // A character DisplayMap changes.
+              tb[len] = map[c];
+              sb[len] = style;
+              ++len;
+              ++col;
+            } else if (kind != BlankByte) {
+              leave = true;
+              break;
+            } else if (pre) {
+              SetBreak(s, window.base + int64_t(o) + 1, style);
+              s.BreakCol = col;
+              if (c == 0x0A) {
+                col = LineEnd;
+                ++o;
+                leave = true;
+                break;
+              }
+              if (c != 0x0D) {
+                tb[len] = space;
+                sb[len] = style;
+                ++len;
+                ++col;
+                ++s.BreakCol;
+              }
+            } else if (len != 0 && tb[len - 1] > 0x20) {
+              SetBreak(s, window.base + int64_t(o) + 1, style);
+              tb[len] = space;
+              sb[len] = style;
+              ++len;
+              ++col;
+              s.BreakCol = col;
+            }
+            at = next + 1;
+            hits &= hits - 1;
+          }
+          if (leave) break;
+          continue;
+        }
+#endif
         const uint8_t c = bytes[o];
         const uint8_t m = map[c];
-        const uint8_t kind = ByteClasses[m];
+        const uint8_t kind = cls[c];
         if (kind == PlainByte) {
           tb[len] = m;
           sb[len] = style;
@@ -552,7 +728,7 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
       }
       // A read outside the document (-1) is looked up as FFh.
       const uint8_t m = map[uint8_t(c)];
-      const uint8_t kind = ByteClasses[m];
+      const uint8_t kind = cls[uint8_t(c)];
       if (kind == PlainByte) {
         put(m);
       } else if (kind == BlankByte) {

@@ -63,6 +63,10 @@ struct LineScan {
   uint8_t BreakStyle = 0x80;  // Style in force where BreakPos was last set
 };
 void LayoutLine(Viewer& v, int16_t row, int16_t line);
+// Around a loop of layouts under one DisplayMap: the scan's tables are made
+// to match it once, not looked at again on every line until unpinned.
+void PinScanTables(Viewer& v);
+void UnpinScanTables(Viewer& v);
 
 // A document byte for the scan: -1 outside the document, and for positions
 // that no 32-bit offset can name.

@@ -95,6 +95,7 @@ void ExportText(Viewer& v) {
     PutLineEnd(v);
     e.OutRow = 1;
     int i = 0;
+    PinScanTables(v);
     do {
       LayoutLine(v, int16_t(i), int16_t(i));
       ++i;
@@ -109,6 +110,7 @@ void ExportText(Viewer& v) {
       }
       // A disk that is full stops the export; the rest would be lost anyway.
     } while (!e.failed && i <= MaxLines && HasLine(v, i));
+    UnpinScanTables(v);
     FlushExport(v);
     if (v.pc.CloseFile(e.file) < 0) e.failed = true;
     e.file = -1;

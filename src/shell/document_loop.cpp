@@ -77,10 +77,12 @@ void OpenAndLayOut(Viewer& v, const std::string& path, const std::string& fragme
   n = int16_t(v.geometry.ViewRows - 2);
   const CellWriterProc writer = v.screen.CellWriter;
   v.screen.CellWriter = DropCell;
+  PinScanTables(v);
   do {
     LayoutLine(v, 1, n);
     n = int16_t(n + 1);
   } while (StartOfLine(v, n) < NoLine && n < MaxLines);
+  UnpinScanTables(v);
   v.screen.CellWriter = writer;
   v.lines.LineCount = n >= MaxLines ? int16_t(MaxLines - 1) : n;
   SetLineStart(v, std::min<int>(n, MaxLines), NoLine);

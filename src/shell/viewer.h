@@ -133,9 +133,26 @@ struct LineTable {
 };
 
 // The selected encoding and the byte-to-screen map built from it.
+// What the layout scan derives from DisplayMap, built again whenever
+// DisplayMap no longer equals the copy it was built from.
+struct ScanTables {
+  bool built = false;
+  std::array<uint8_t, 256> source{};   // the DisplayMap these come from
+  std::array<uint8_t, 256> classes{};  // document byte -> what the scan does with it
+  // The bytes that end a run of plain characters, for a sweep 16 at a time:
+  // every byte below SpecialBelow and those in Specials (repeated to fill).
+  bool vectorScan = false;
+  uint8_t SpecialBelow = 0;
+  std::array<uint8_t, 8> Specials{};
+  // Set while a loop of layouts runs under one DisplayMap (the full pass,
+  // the export): the copy is then not compared on every line.
+  bool pinned = false;
+};
+
 struct EncodingState {
   int16_t EncodingIndex = 0;
   std::array<uint8_t, 256> DisplayMap{};
+  ScanTables scan;
 };
 
 // One line of collected bytes (screen characters or their styles): at most
