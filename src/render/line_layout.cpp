@@ -60,6 +60,7 @@ void BuildScanTables(const std::array<uint8_t, 256>& map, ScanTables& t) {
   for (size_t i = size_t(n); i < t.Specials.size(); ++i) t.Specials[i] = filler;
   t.SpecialBelow = uint8_t(std::min(below, 255));
   t.vectorScan = fits;
+  t.maskAt = nullptr;
   t.built = true;
 }
 
@@ -262,6 +263,26 @@ void ScanTag(Viewer& v, LineScan& s, int W) {
   // The name is collected from raw bytes, not through DisplayMap.
   uint8_t name[MaxString];
   size_t len = 0;
+#if defined(__SSE2__)
+  // Most names end within 16 bytes of the cache block: one test finds the
+  // end, the loop below takes the rest.
+  {
+    const uint8_t* at = nullptr;
+    if (BlockRun(v, s.p, docEnd + 1, at) >= 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i stop = _mm_or_si128(
+          _mm_cmpeq_epi8(_mm_subs_epu8(x, _mm_set1_epi8(0x20)), _mm_setzero_si128()),
+          _mm_cmpeq_epi8(x, _mm_set1_epi8('>')));
+      const uint32_t mask = uint32_t(_mm_movemask_epi8(stop));
+      if (mask != 0) {
+        len = size_t(__builtin_ctz(mask));
+        for (size_t i = 0; i < len; ++i) name[i] = UpperTable[at[i]];
+        s.p += int64_t(len);
+        goto collected;
+      }
+    }
+  }
+#endif
   while (s.p <= docEnd) {
     const uint8_t* at = nullptr;
     const int64_t n = BlockRun(v, s.p, docEnd + 1, at);
@@ -282,6 +303,9 @@ void ScanTag(Viewer& v, LineScan& s, int W) {
     s.p += i;
     if (i < n) break;
   }
+#if defined(__SSE2__)
+collected:
+#endif
 
   int code = 0;
   if (len == 0) {
@@ -297,6 +321,25 @@ void ScanTag(Viewer& v, LineScan& s, int W) {
         ++s.p;
         continue;
       }
+#if defined(__SSE2__)
+      // Attributes are short: the first 32 bytes are looked at here, the
+      // call below sweeps the rest.
+      if (n >= 32) {
+        const __m128i gt = _mm_set1_epi8('>');
+        const uint32_t mask =
+            uint32_t(_mm_movemask_epi8(
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), gt))) |
+            uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), gt)))
+                << 16;
+        if (mask != 0) {
+          s.p += __builtin_ctz(mask);
+          break;
+        }
+        s.p += 32;
+        continue;
+      }
+#endif
       const void* f = std::memchr(at, '>', size_t(n));
       if (f != nullptr) {
         s.p += static_cast<const uint8_t*>(f) - at;
@@ -538,6 +581,7 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
   const int64_t docEnd = v.doc.DocEnd;
   const std::array<uint8_t, 256>& map = v.encoding.DisplayMap;
   const ScanTables& tables = CurrentScanTables(v);
+  ScanTables& scan = v.encoding.scan;
   const uint8_t* const cls = tables.classes.data();
 #if defined(__SSE2__)
   const bool vectorScan = tables.vectorScan;
@@ -593,19 +637,34 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
         // blanks taken on the way. The copies may store past the line's
         // length, never past its room in LineText.
         if (vectorScan && o + 80 <= window.length) {
-          const uint64_t o0 = o;
+          // A run that starts inside the 64 bytes of the last mask (after a
+          // tag, at the start of the next line) takes that mask again.
+          uint64_t o0 = o;
           uint64_t hits = 0;
           uint64_t high = 0;
-          for (int q = 0; q < 4; ++q) {
-            const __m128i x =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + o0 + 16 * q));
-            hits |= uint64_t(SpecialMask(x, below, specials)) << (16 * q);
-            high |= uint64_t(uint32_t(_mm_movemask_epi8(x))) << (16 * q);
+          uint64_t at = 0;
+          const uint8_t* const here = bytes + o;
+          const uint64_t into = uint64_t(uintptr_t(here) - uintptr_t(scan.maskAt));
+          if (into < 64 && scan.maskLoads == v.cache.LoadCount && scan.maskAt != nullptr) {
+            at = into;
+            o0 = o - at;
+            hits = scan.maskHits & (~uint64_t(0) << at);
+            high = scan.maskHigh;
+          } else {
+            for (int q = 0; q < 4; ++q) {
+              const __m128i x =
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + o0 + 16 * q));
+              hits |= uint64_t(SpecialMask(x, below, specials)) << (16 * q);
+              high |= uint64_t(uint32_t(_mm_movemask_epi8(x))) << (16 * q);
+            }
+            scan.maskAt = here;
+            scan.maskLoads = v.cache.LoadCount;
+            scan.maskHits = hits;
+            scan.maskHigh = high;
           }
           const uint64_t left = stop - o0;
           if (left < 64) hits |= ~uint64_t(0) << left;
           bool leave = false;
-          uint64_t at = 0;
           for (;;) {
             const uint64_t next = hits != 0 ? uint64_t(__builtin_ctzll(hits)) : 64;
             const uint64_t run = next - at;
@@ -753,8 +812,10 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
         s.p = p;
         s.Col = col;
         ScanSpecial(v, s, kind, W);
-        window.length = 0;
         p = s.p;
+        // The special may have loaded other blocks: the window is taken
+        // again from the block that is current now, without a read.
+        OpenWindow(v, p + 1, docEnd, window);
         col = s.Col;
         style = l.Style;
         shown = l.ScriptDepth <= 0;

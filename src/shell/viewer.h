@@ -117,6 +117,8 @@ struct BlockCache {
   int16_t CurrentBlock = 0;
   bool SetUp = false;
   bool SlotsUsable = false;  // no slot is free before the first SetUpCache
+  uint32_t LoadCount = 0;    // block loads so far: bytes seen in a buffer stay
+                             // those bytes while it is unchanged
 };
 
 // ---- subsystem 3: layout and rendering ------------------------------------
@@ -147,6 +149,13 @@ struct ScanTables {
   // Set while a loop of layouts runs under one DisplayMap (the full pass,
   // the export): the copy is then not compared on every line.
   bool pinned = false;
+  // The run scan's last mask of 64 bytes (the bytes that end a run, the
+  // bytes above 7Fh), for the next run that starts inside them: valid for
+  // the bytes at maskAt while no block was loaded since.
+  const uint8_t* maskAt = nullptr;
+  uint32_t maskLoads = 0;
+  uint64_t maskHits = 0;
+  uint64_t maskHigh = 0;
 };
 
 struct EncodingState {

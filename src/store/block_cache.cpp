@@ -35,6 +35,7 @@ void LoadBlock(Viewer& v, CacheBlock& b, int16_t handle, int32_t position) {
   b.owner = handle;
   b.base = position - position % CacheBlockSize;
   b.valid = 0;
+  ++v.cache.LoadCount;
   if (v.pc.SeekFile(s.file, b.base) < 0) return;  // bytes from elsewhere are no bytes
   int32_t got = v.pc.ReadFile(s.file, b.bytes, CacheBlockSize);
   if (got < 0) got = 0;
