@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <string>
 
@@ -16,13 +18,25 @@ namespace qv {
 inline uint8_t* LineEntryAt(Viewer& v, int n) {
   return v.lines.entries + 6 * (n + 1);
 }
+// The start is little-endian in the block; on a little-endian host it is
+// read and written as one 4-byte word, so a read right after a write of the
+// same entry is forwarded from the store instead of waiting for it.
 inline int32_t LineStart(Viewer& v, int n) {
   const uint8_t* e = LineEntryAt(v, n);
+  if constexpr (std::endian::native == std::endian::little) {
+    int32_t u;
+    std::memcpy(&u, e, 4);
+    return u;
+  }
   return int32_t(uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16 |
                  uint32_t(e[3]) << 24);
 }
 inline void SetLineStart(Viewer& v, int n, int32_t start) {
   uint8_t* e = LineEntryAt(v, n);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(e, &start, 4);
+    return;
+  }
   uint32_t u = uint32_t(start);
   e[0] = uint8_t(u); e[1] = uint8_t(u >> 8); e[2] = uint8_t(u >> 16); e[3] = uint8_t(u >> 24);
 }
