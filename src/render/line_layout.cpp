@@ -164,6 +164,14 @@ inline int64_t BlockRun(Viewer& v, int64_t p, int64_t limit, const uint8_t*& at)
   return end - p;
 }
 
+// The stretch of the current cache block that the scan reads in place, from
+// the block's base up to the end of the piece.
+struct ByteWindow {
+  const uint8_t* bytes = nullptr;
+  int64_t base = 0;
+  uint64_t length = 0;  // 0: closed
+};
+
 // Where the next line starts if this one ends now, with the style in force
 // there: the next line reads every tag after it again.
 inline void SetBreak(LineScan& s, int64_t pos, uint8_t style) {
@@ -253,7 +261,7 @@ void SkipComment(Viewer& v, LineScan& s) {
 }
 
 // A tag: p on its '<'. Leaves p on the last byte the tag consumed.
-void ScanTag(Viewer& v, LineScan& s, int W) {
+void ScanTag(Viewer& v, LineScan& s, int W, const ByteWindow& w) {
   LayoutState& l = v.layout;
   const int64_t docEnd = v.doc.DocEnd;
   s.BreakCol = s.Col;
@@ -266,20 +274,22 @@ void ScanTag(Viewer& v, LineScan& s, int W) {
 #if defined(__SSE2__)
   // Most names end within 16 bytes of the cache block: one test finds the
   // end, the loop below takes the rest.
-  {
-    const uint8_t* at = nullptr;
-    if (BlockRun(v, s.p, docEnd + 1, at) >= 16) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      const __m128i stop = _mm_or_si128(
-          _mm_cmpeq_epi8(_mm_subs_epu8(x, _mm_set1_epi8(0x20)), _mm_setzero_si128()),
-          _mm_cmpeq_epi8(x, _mm_set1_epi8('>')));
-      const uint32_t mask = uint32_t(_mm_movemask_epi8(stop));
-      if (mask != 0) {
-        len = size_t(__builtin_ctz(mask));
-        for (size_t i = 0; i < len; ++i) name[i] = UpperTable[at[i]];
-        s.p += int64_t(len);
-        goto collected;
-      }
+  // Bytes above 7Fh are left as they are: they stay above 7Fh in
+  // UpperTable too, so no name that has one is a name of the table.
+  if (uint64_t(s.p - w.base) + 16 <= w.length) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w.bytes + (s.p - w.base)));
+    const __m128i stop = _mm_or_si128(
+        _mm_cmpeq_epi8(_mm_subs_epu8(x, _mm_set1_epi8(0x20)), _mm_setzero_si128()),
+        _mm_cmpeq_epi8(x, _mm_set1_epi8('>')));
+    const uint32_t mask = uint32_t(_mm_movemask_epi8(stop));
+    if (mask != 0) {
+      const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('a' - 1)),
+                                          _mm_cmplt_epi8(x, _mm_set1_epi8('z' + 1)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(name),
+                       _mm_sub_epi8(x, _mm_and_si128(lower, _mm_set1_epi8(0x20))));
+      len = size_t(__builtin_ctz(mask));
+      s.p += int64_t(len);
+      goto collected;
     }
   }
 #endif
@@ -313,7 +323,28 @@ collected:
     AddChar(v, s, ' ');
   } else {
     // The attributes: on to the '>' in sweeps over the cache block.
-    while (s.p <= docEnd) {
+    bool closed = false;
+#if defined(__SSE2__)
+    // Attributes are short: 32 bytes of the window are looked at first,
+    // the sweep below takes the rest.
+    while (uint64_t(s.p - w.base) + 32 <= w.length) {
+      const uint8_t* at = w.bytes + (s.p - w.base);
+      const __m128i gt = _mm_set1_epi8('>');
+      const uint32_t mask =
+          uint32_t(_mm_movemask_epi8(
+              _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), gt))) |
+          uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), gt)))
+              << 16;
+      if (mask != 0) {
+        s.p += __builtin_ctz(mask);
+        closed = true;
+        break;
+      }
+      s.p += 32;
+    }
+#endif
+    while (!closed && s.p <= docEnd) {
       const uint8_t* at = nullptr;
       const int64_t n = BlockRun(v, s.p, docEnd + 1, at);
       if (n == 0) {
@@ -321,25 +352,6 @@ collected:
         ++s.p;
         continue;
       }
-#if defined(__SSE2__)
-      // Attributes are short: the first 32 bytes are looked at here, the
-      // call below sweeps the rest.
-      if (n >= 32) {
-        const __m128i gt = _mm_set1_epi8('>');
-        const uint32_t mask =
-            uint32_t(_mm_movemask_epi8(
-                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), gt))) |
-            uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), gt)))
-                << 16;
-        if (mask != 0) {
-          s.p += __builtin_ctz(mask);
-          break;
-        }
-        s.p += 32;
-        continue;
-      }
-#endif
       const void* f = std::memchr(at, '>', size_t(n));
       if (f != nullptr) {
         s.p += static_cast<const uint8_t*>(f) - at;
@@ -493,12 +505,6 @@ collected:
   s.SeparatorMark = (code == 1) ? 1 : 0;
 }
 
-struct ByteWindow {
-  const uint8_t* bytes = nullptr;
-  int64_t base = 0;
-  uint64_t length = 0;  // 0: closed
-};
-
 // After a read at p: the part of the current cache block from its base to
 // the end of the piece, if that block holds p for this document.
 void OpenWindow(Viewer& v, int64_t p, int64_t docEnd, ByteWindow& w) {
@@ -517,14 +523,18 @@ void OpenWindow(Viewer& v, int64_t p, int64_t docEnd, ByteWindow& w) {
 // piece while the table keeps its last line in slot 9999.
 void SlideLastSlot(Viewer& v) {
   uint8_t* e = LineEntryAt(v, MaxLines - 1);
-  std::copy(e + 6, e + 12, e);
+  // In the widths the entry was written in, so each load is forwarded
+  // from its store.
+  SetLineStart(v, MaxLines - 1, LineStart(v, MaxLines));
+  e[4] = e[10];
+  e[5] = e[11];
   SetLineStart(v, MaxLines, NoLine);
   --v.lines.TopLine;
 }
 
 // Everything but a plain character: p and Col live in the scan record
 // while these run.
-void ScanSpecial(Viewer& v, LineScan& s, uint8_t kind, int W) {
+void ScanSpecial(Viewer& v, LineScan& s, uint8_t kind, int W, const ByteWindow& w) {
   switch (kind) {
     case DotsByte:
       AddChars(v, s, '.', 3);
@@ -537,7 +547,7 @@ void ScanSpecial(Viewer& v, LineScan& s, uint8_t kind, int W) {
       else AddChar(v, s, '=');
       break;
     default:
-      ScanTag(v, s, W);
+      ScanTag(v, s, W, w);
       break;
   }
 }
@@ -811,11 +821,12 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
       } else {
         s.p = p;
         s.Col = col;
-        ScanSpecial(v, s, kind, W);
+        const uint32_t loads = v.cache.LoadCount;
+        ScanSpecial(v, s, kind, W, window);
         p = s.p;
-        // The special may have loaded other blocks: the window is taken
-        // again from the block that is current now, without a read.
-        OpenWindow(v, p + 1, docEnd, window);
+        // When the special loaded other blocks, the window is taken again
+        // from the block that is current now, without a read.
+        if (v.cache.LoadCount != loads) OpenWindow(v, p + 1, docEnd, window);
         col = s.Col;
         style = l.Style;
         shown = l.ScriptDepth <= 0;
