@@ -680,8 +680,14 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
             const uint64_t run = next - at;
             if (run != 0) {
               const uint8_t* from = bytes + o0 + at;
-              const uint64_t runBits = run >= 64 ? ~uint64_t(0) : (uint64_t(1) << run) - 1;
-              if (((high >> at) & runBits) == 0 && len + run <= 240) {
+              // Most pieces hold no byte above 7Fh: then the run is a copy
+              // without working out which of its bytes are high.
+              bool copy = high == 0;
+              if (!copy) {
+                const uint64_t runBits = run >= 64 ? ~uint64_t(0) : (uint64_t(1) << run) - 1;
+                copy = ((high >> at) & runBits) == 0;
+              }
+              if (copy && len + run <= 240) {
                 for (uint64_t i = 0; i < run; i += 16) {
                   _mm_storeu_si128(reinterpret_cast<__m128i*>(tb + len + i),
                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
