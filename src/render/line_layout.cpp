@@ -622,7 +622,10 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
   // The stretch of the current cache block around p, read in place: the
   // same bytes ReadDocByte gives from that block, without its checks on
   // every byte. Anything that may load another block closes it.
+  // Opened from the block that is current now, so a line that starts where
+  // the last one stopped takes its first byte in the run too, without a read.
   ByteWindow window;
+  OpenWindow(v, p, docEnd, window);
   const uint8_t space = map[' '];
   do {
     if (shown && uint64_t(p - window.base) < window.length) {
