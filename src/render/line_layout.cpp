@@ -58,6 +58,19 @@ void BuildScanTables(const std::array<uint8_t, 256>& map, ScanTables& t) {
   if (n == 0 && below == 0) fits = false;
   const uint8_t filler = n > 0 ? t.Specials[0] : 0;
   for (size_t i = size_t(n); i < t.Specials.size(); ++i) t.Specials[i] = filler;
+  // Up to five bytes below 80h in the first five places and up to three
+  // above in the last three: a piece of 16 bytes without a byte above 7Fh
+  // is then tested against the first five only (see SplitSpecials). The
+  // list is in ascending order, so the bytes below 80h come first.
+  int lows = 0;
+  while (lows < n && t.Specials[size_t(lows)] < 0x80) ++lows;
+  const int highs = n - lows;
+  if (lows >= 1 && lows <= 5 && highs >= 1 && highs <= 3) {
+    std::array<uint8_t, 8> split{};
+    for (int i = 0; i < 5; ++i) split[size_t(i)] = t.Specials[size_t(i < lows ? i : 0)];
+    for (int i = 0; i < 3; ++i) split[size_t(5 + i)] = t.Specials[size_t(lows + (i < highs ? i : 0))];
+    t.Specials = split;
+  }
   t.SpecialBelow = uint8_t(std::min(below, 255));
   t.vectorScan = fits;
   t.maskAt = nullptr;
@@ -83,6 +96,32 @@ inline uint32_t SpecialMask(__m128i x, __m128i below, const __m128i* specials) {
   hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(x, specials[4]), _mm_cmpeq_epi8(x, specials[5])));
   hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(x, specials[6]), _mm_cmpeq_epi8(x, specials[7])));
   return (uint32_t(~_mm_movemask_epi8(low)) & 0xFFFFu) | uint32_t(_mm_movemask_epi8(hit));
+}
+
+// The same mask in two halves when the first five specials are the bytes
+// below 80h and the last three those above: the second half is only needed
+// for a piece that holds a byte above 7Fh.
+inline uint32_t LowSpecialMask(__m128i x, __m128i below, const __m128i* specials) {
+  const __m128i low = _mm_cmpeq_epi8(_mm_subs_epu8(below, x), _mm_setzero_si128());
+  __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(x, specials[0]), _mm_cmpeq_epi8(x, specials[1]));
+  hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(x, specials[2]), _mm_cmpeq_epi8(x, specials[3])));
+  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, specials[4]));
+  return (uint32_t(~_mm_movemask_epi8(low)) & 0xFFFFu) | uint32_t(_mm_movemask_epi8(hit));
+}
+
+inline uint32_t HighSpecialMask(__m128i x, const __m128i* specials) {
+  const __m128i hit = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(x, specials[5]), _mm_cmpeq_epi8(x, specials[6])),
+      _mm_cmpeq_epi8(x, specials[7]));
+  return uint32_t(_mm_movemask_epi8(hit));
+}
+
+// Whether Specials is in the split order: the first five below 80h, the
+// last three above.
+inline bool SplitSpecials(const std::array<uint8_t, 8>& specials) {
+  for (size_t i = 0; i < 8; ++i)
+    if ((specials[i] >= 0x80) != (i >= 5)) return false;
+  return true;
 }
 #endif
 
@@ -598,6 +637,7 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
   const __m128i below = _mm_set1_epi8(char(tables.SpecialBelow));
   __m128i specials[8];
   for (size_t i = 0; i < 8; ++i) specials[i] = _mm_set1_epi8(char(tables.Specials[i]));
+  const bool split = SplitSpecials(tables.Specials);
 #endif
   // The scan position, Col and what a plain character needs are kept in
   // locals; only the rarer bytes go through the scan record.
@@ -664,11 +704,28 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
             hits = scan.maskHits & (~uint64_t(0) << at);
             high = scan.maskHigh;
           } else {
-            for (int q = 0; q < 4; ++q) {
-              const __m128i x =
-                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + o0 + 16 * q));
-              hits |= uint64_t(SpecialMask(x, below, specials)) << (16 * q);
-              high |= uint64_t(uint32_t(_mm_movemask_epi8(x))) << (16 * q);
+            if (split) {
+              for (int q = 0; q < 4; ++q) {
+                const __m128i x =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + o0 + 16 * q));
+                hits |= uint64_t(LowSpecialMask(x, below, specials)) << (16 * q);
+                high |= uint64_t(uint32_t(_mm_movemask_epi8(x))) << (16 * q);
+              }
+              // Bytes above 7Fh can only be the last three specials.
+              if (high != 0) {
+                for (int q = 0; q < 4; ++q) {
+                  const __m128i x =
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + o0 + 16 * q));
+                  hits |= uint64_t(HighSpecialMask(x, specials)) << (16 * q);
+                }
+              }
+            } else {
+              for (int q = 0; q < 4; ++q) {
+                const __m128i x =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + o0 + 16 * q));
+                hits |= uint64_t(SpecialMask(x, below, specials)) << (16 * q);
+                high |= uint64_t(uint32_t(_mm_movemask_epi8(x))) << (16 * q);
+              }
             }
             scan.maskAt = here;
             scan.maskLoads = v.cache.LoadCount;
