@@ -72,6 +72,8 @@ void BuildScanTables(const std::array<uint8_t, 256>& map, ScanTables& t) {
     t.Specials = split;
   }
   t.SpecialBelow = uint8_t(std::min(below, 255));
+  t.SpecialVectors[0].fill(t.SpecialBelow);
+  for (size_t i = 0; i < t.Specials.size(); ++i) t.SpecialVectors[i + 1].fill(t.Specials[i]);
   t.vectorScan = fits;
   t.maskAt = nullptr;
   t.built = true;
@@ -634,9 +636,9 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
   const uint8_t* const cls = tables.classes.data();
 #if defined(__SSE2__)
   const bool vectorScan = tables.vectorScan;
-  const __m128i below = _mm_set1_epi8(char(tables.SpecialBelow));
-  __m128i specials[8];
-  for (size_t i = 0; i < 8; ++i) specials[i] = _mm_set1_epi8(char(tables.Specials[i]));
+  const __m128i* const vectors = reinterpret_cast<const __m128i*>(tables.SpecialVectors.data());
+  const __m128i below = _mm_load_si128(vectors);
+  const __m128i* const specials = vectors + 1;
   const bool split = SplitSpecials(tables.Specials);
 #endif
   // The scan position, Col and what a plain character needs are kept in

@@ -146,6 +146,9 @@ struct ScanTables {
   bool vectorScan = false;
   uint8_t SpecialBelow = 0;
   std::array<uint8_t, 8> Specials{};
+  // SpecialBelow and then each of Specials repeated 16 times, ready to be
+  // loaded as the scan's vectors (no broadcast per line).
+  alignas(16) std::array<std::array<uint8_t, 16>, 9> SpecialVectors{};
   // Set while a loop of layouts runs under one DisplayMap (the full pass,
   // the export): the copy is then not compared on every line.
   bool pinned = false;
