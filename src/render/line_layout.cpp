@@ -220,6 +220,36 @@ inline void SetBreak(LineScan& s, int64_t pos, uint8_t style) {
   s.BreakStyle = style;
 }
 
+// A blank (mapped value 20h or less) in a run: in PreMode every one is a
+// break and a line feed ends the line (the result is true then); outside it
+// runs fold to one blank and none starts a line.
+inline bool TakeBlank(LineScan& s, uint8_t c, int64_t after, bool pre, uint8_t style,
+                      uint8_t space, uint8_t* tb, uint8_t* sb, uint16_t& len, int32_t& col) {
+  if (pre) {
+    SetBreak(s, after, style);
+    s.BreakCol = col;
+    if (c == 0x0A) {
+      col = LineEnd;
+      return true;
+    }
+    if (c != 0x0D) {
+      tb[len] = space;
+      sb[len] = style;
+      ++len;
+      ++col;
+      ++s.BreakCol;
+    }
+  } else if (len != 0 && tb[len - 1] > 0x20) {
+    SetBreak(s, after, style);
+    tb[len] = space;
+    sb[len] = style;
+    ++len;
+    ++col;
+    s.BreakCol = col;
+  }
+  return false;
+}
+
 inline void AddChar(Viewer& v, LineScan& s, uint8_t byte) {
   s.Col += AppendChar(v, byte, v.layout.Style);
 }
@@ -784,29 +814,11 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
             } else if (kind != BlankByte) {
               leave = true;
               break;
-            } else if (pre) {
-              SetBreak(s, window.base + int64_t(o) + 1, style);
-              s.BreakCol = col;
-              if (c == 0x0A) {
-                col = LineEnd;
-                ++o;
-                leave = true;
-                break;
-              }
-              if (c != 0x0D) {
-                tb[len] = space;
-                sb[len] = style;
-                ++len;
-                ++col;
-                ++s.BreakCol;
-              }
-            } else if (len != 0 && tb[len - 1] > 0x20) {
-              SetBreak(s, window.base + int64_t(o) + 1, style);
-              tb[len] = space;
-              sb[len] = style;
-              ++len;
-              ++col;
-              s.BreakCol = col;
+            } else if (TakeBlank(s, c, window.base + int64_t(o) + 1, pre, style, space, tb, sb,
+                                 len, col)) {
+              ++o;
+              leave = true;
+              break;
             }
             at = next + 1;
             hits &= hits - 1;
@@ -825,28 +837,10 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
           ++col;
         } else if (kind != BlankByte) {
           break;
-        } else if (pre) {
-          SetBreak(s, window.base + int64_t(o) + 1, style);
-          s.BreakCol = col;
-          if (c == 0x0A) {
-            col = LineEnd;
-            ++o;
-            break;
-          }
-          if (c != 0x0D) {
-            tb[len] = space;
-            sb[len] = style;
-            ++len;
-            ++col;
-            ++s.BreakCol;
-          }
-        } else if (len != 0 && tb[len - 1] > 0x20) {
-          SetBreak(s, window.base + int64_t(o) + 1, style);
-          tb[len] = space;
-          sb[len] = style;
-          ++len;
-          ++col;
-          s.BreakCol = col;
+        } else if (TakeBlank(s, c, window.base + int64_t(o) + 1, pre, style, space, tb, sb, len,
+                             col)) {
+          ++o;
+          break;
         }
         ++o;
       }
