@@ -474,21 +474,11 @@ collected:
       s.Col = 0;
       s.BreakCol = 0;
       break;
-    case 4:
+    case 4:  // LI: a bullet
+    case 7:  // DD: an equals sign; on an empty line both stand after 8 blanks
       if (empty) {
         AddChars(v, s, ' ', 8);
-        AddChar(v, s, 0x04);
-        AddChar(v, s, ' ');
-        SetBreak(s, s.p + 1, l.Style);
-        s.BreakCol = s.Col;
-      } else {
-        s.Col = LineEnd;
-      }
-      break;
-    case 7:
-      if (empty) {
-        AddChars(v, s, ' ', 8);
-        AddChar(v, s, '=');
+        AddChar(v, s, code == 4 ? 0x04 : '=');
         AddChar(v, s, ' ');
         SetBreak(s, s.p + 1, l.Style);
         s.BreakCol = s.Col;
