@@ -193,6 +193,7 @@ Machine::~Machine() {
     } catch (...) {
     }
   }
+  SettleAllTruncations();
   for (auto& f : files_)
     if (f.fd >= 0) close(f.fd);
 }
@@ -281,8 +282,16 @@ uint32_t Machine::FreeArenaBytes() const {
 int Machine::NewHandle(int fd, const std::string& hostPath) {
   for (int h = kFirstFileHandle; h < kHandleCount; ++h) {
     if (files_[h].fd < 0) {
-      files_[h].fd = fd;
-      files_[h].hostPath = hostPath;
+      OpenHostFile& f = files_[h];
+      f = OpenHostFile{};
+      f.fd = fd;
+      f.hostPath = hostPath;
+      struct stat st;
+      if (fstat(fd, &st) == 0) {
+        f.regular = S_ISREG(st.st_mode);
+        f.device = uint64_t(st.st_dev);
+        f.inode = uint64_t(st.st_ino);
+      }
       return h;
     }
   }
@@ -296,7 +305,44 @@ Machine::OpenHostFile* Machine::HandleFile(int handle) {
   return &files_[handle];
 }
 
+namespace {
+
+int TruncationErrorOf(int e) {
+  return e == ENOSPC || e == EDQUOT ? DosErrDiskFull : DosErrWriteFault;
+}
+
+}  // namespace
+
+int Machine::SettleTruncation(OpenHostFile& f) {
+  if (!f.truncationPending) return DosErrNone;
+  if (ftruncate(f.fd, off_t(f.written)) != 0) return -TruncationErrorOf(errno);
+  f.truncationPending = false;
+  --pendingTruncations_;
+  return DosErrNone;
+}
+
+int Machine::SettleBefore(OpenHostFile& f) {
+  if (pendingTruncations_ == 0) return DosErrNone;
+  int r = SettleTruncation(f);
+  if (r < 0) return r;
+  if (pendingTruncations_ == 0 || !f.regular) return DosErrNone;
+  for (OpenHostFile& other : files_)
+    if (other.truncationPending && other.device == f.device && other.inode == f.inode) {
+      r = SettleTruncation(other);
+      if (r < 0) return r;
+    }
+  return DosErrNone;
+}
+
+void Machine::SettleAllTruncations() {
+  // A cut that fails here stays pending: the close reports it.
+  if (pendingTruncations_ == 0) return;
+  for (OpenHostFile& f : files_)
+    if (f.fd >= 0) SettleTruncation(f);
+}
+
 int Machine::OpenFile(const std::string& dosPath, int mode) {
+  SettleAllTruncations();
   std::string host;
   int err = 0;
   if (!ResolvePath(dosPath, host, err)) return -err;
@@ -308,18 +354,39 @@ int Machine::OpenFile(const std::string& dosPath, int mode) {
 }
 
 int Machine::CreateFile(const std::string& dosPath) {
+  SettleAllTruncations();
   std::string host;
   int err = 0;
   if (!ResolvePath(dosPath, host, err, true)) return -err;
-  if (IsHostDirectory(host)) return -DosErrAccessDenied;
-  int fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  struct stat st;
+  const bool found = stat(host.c_str(), &st) == 0;
+  if (found && S_ISDIR(st.st_mode)) return -DosErrAccessDenied;
+  // An existing regular file is opened as it is and cut at the end (or
+  // before anything could see its old tail); anything else is truncated
+  // by the open, as ever.
+  const bool defer = found && S_ISREG(st.st_mode) && st.st_size > 0;
+  int fd = open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (defer ? 0 : O_TRUNC), 0666);
   if (fd < 0) return -DosErrorOfErrno(errno, DosErrPathNotFound);
-  return NewHandle(fd, host);
+  if (defer && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    // Replaced by something else between the look and the open.
+    close(fd);
+    fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return -DosErrorOfErrno(errno, DosErrPathNotFound);
+    return NewHandle(fd, host);
+  }
+  int h = NewHandle(fd, host);
+  if (h >= 0 && defer) {
+    files_[h].truncationPending = true;
+    files_[h].written = 0;
+    ++pendingTruncations_;
+  }
+  return h;
 }
 
 int32_t Machine::ReadFile(int handle, uint8_t* buffer, int32_t count) {
   OpenHostFile* f = HandleFile(handle);
   if (!f) return -DosErrInvalidHandle;
+  if (int r = SettleBefore(*f); r < 0) return r;
   if (count <= 0) return 0;
   int32_t done = 0;
   while (done < count) {
@@ -338,13 +405,18 @@ int32_t Machine::ReadFile(int handle, uint8_t* buffer, int32_t count) {
 int32_t Machine::WriteFile(int handle, const uint8_t* buffer, int32_t count) {
   OpenHostFile* f = HandleFile(handle);
   if (!f) return -DosErrInvalidHandle;
+  if (count < 0) return 0;
+  // The handle's own writes run ahead of its pending cut; anything else
+  // settles it first.
+  if (count == 0 || !f->truncationPending) {
+    if (int r = SettleBefore(*f); r < 0) return r;
+  }
   if (count == 0) {
     // DOS truncates the file at the current position on a zero-byte write.
     off_t pos = lseek(f->fd, 0, SEEK_CUR);
     if (pos < 0 || ftruncate(f->fd, pos) != 0) return -DosErrorOfErrno(errno);
     return 0;
   }
-  if (count < 0) return 0;
   int32_t done = 0;
   while (done < count) {
     ssize_t n = write(f->fd, buffer + done, size_t(count - done));
@@ -357,12 +429,14 @@ int32_t Machine::WriteFile(int handle, const uint8_t* buffer, int32_t count) {
     }
     done += int32_t(n);
   }
+  f->written += done;
   return done;
 }
 
 int Machine::SeekFile(int handle, int32_t position) {
   OpenHostFile* f = HandleFile(handle);
   if (!f) return -DosErrInvalidHandle;
+  if (int r = SettleBefore(*f); r < 0) return r;
   if (position < 0) position = 0;
   if (lseek(f->fd, off_t(position), SEEK_SET) < 0) return -DosErrorOfErrno(errno);
   return DosErrNone;
@@ -371,6 +445,7 @@ int Machine::SeekFile(int handle, int32_t position) {
 int32_t Machine::FileSize(int handle) {
   OpenHostFile* f = HandleFile(handle);
   if (!f) return -DosErrInvalidHandle;
+  if (int r = SettleBefore(*f); r < 0) return r;
   struct stat st;
   if (fstat(f->fd, &st) != 0) return -DosErrorOfErrno(errno);
   return int32_t(std::min<int64_t>(st.st_size, 0x7FFFFFFF));
@@ -379,13 +454,15 @@ int32_t Machine::FileSize(int handle) {
 int Machine::CloseFile(int handle) {
   OpenHostFile* f = HandleFile(handle);
   if (!f) return -DosErrInvalidHandle;
+  int r = SettleTruncation(*f);
+  if (f->truncationPending) --pendingTruncations_;
   close(f->fd);
-  f->fd = -1;
-  f->hostPath.clear();
-  return DosErrNone;
+  *f = OpenHostFile{};
+  return r < 0 ? r : DosErrNone;
 }
 
 int Machine::DeleteFile(const std::string& dosPath) {
+  SettleAllTruncations();
   std::string host;
   int err = 0;
   if (!ResolvePath(dosPath, host, err)) return -err;
@@ -561,6 +638,7 @@ std::string Machine::ExpandPath(const std::string& dosPath) const {
 // ---- find first / next ----------------------------------------------------------------
 
 int Machine::FindFirst(const std::string& dosPattern, uint16_t attr, FindRecord& rec) {
+  SettleAllTruncations();
   rec = FindRecord{};
   std::string dirPart, pattern;
   size_t cut = dosPattern.find_last_of("/\\:");
@@ -594,6 +672,7 @@ int Machine::FindFirst(const std::string& dosPattern, uint16_t attr, FindRecord&
 }
 
 int Machine::FindNext(FindRecord& rec) {
+  SettleAllTruncations();
   while (rec.next < rec.pending.size()) {
     const std::string& name = rec.pending[rec.next++];
     std::string alias = DosAliasOf(name);
@@ -833,6 +912,7 @@ void Machine::GiveBackTerminal() {
 void Machine::Refresh() { backend_->Refresh(*this); }
 
 int Machine::RunHostCommand(const std::string& commandLine) {
+  SettleAllTruncations();
   bool wasTakenOver = takenOver_;
   GiveBackTerminal();
   // Like system(): the terminal's interrupt and quit keys belong to the child.

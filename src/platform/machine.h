@@ -249,6 +249,14 @@ class Machine {
   struct OpenHostFile {
     int fd = -1;
     std::string hostPath;
+    bool regular = false;
+    uint64_t device = 0, inode = 0;
+    // A create over an existing regular file leaves the old bytes in place
+    // and cuts the file to `written` later: overwriting pages is far cheaper
+    // than freeing them all first. Until then only writes, all sequential
+    // from 0, have touched the handle.
+    bool truncationPending = false;
+    int64_t written = 0;
   };
 
  private:
@@ -257,6 +265,14 @@ class Machine {
   void ScrollUp();
   int NewHandle(int fd, const std::string& hostPath);
   OpenHostFile* HandleFile(int handle);
+  // Deferred truncations: settled (the file cut to what was written) before
+  // anything could see the old tail. 0 or a negative DOS error code.
+  int SettleTruncation(OpenHostFile& f);
+  // Before an operation on f: f's own pending cut, and that of any other
+  // handle on the same host file.
+  int SettleBefore(OpenHostFile& f);
+  // Before a path-level operation, a child program or the end.
+  void SettleAllTruncations();
 
   std::unique_ptr<Backend> backend_;
   std::vector<uint8_t> mem_;
@@ -265,6 +281,7 @@ class Machine {
   uint16_t arenaTop_ = 0xA000;
   std::map<uint16_t, uint16_t> blocks_;
   std::vector<OpenHostFile> files_;
+  int pendingTruncations_ = 0;
   std::string hostCwd_;
   // Aliases handed out (current directory, search results) and the host
   // names they stood for: "~1" aliases of long names collide, and a name

@@ -24,6 +24,7 @@ int RenameErrorOf(int err) {
 }  // namespace
 
 int Machine::RenameFile(const std::string& fromDos, const std::string& toDos) {
+  SettleAllTruncations();
   std::string from, to;
   int err = 0;
   if (!ResolvePath(fromDos, from, err)) return -err;
@@ -33,6 +34,7 @@ int Machine::RenameFile(const std::string& fromDos, const std::string& toDos) {
 }
 
 int Machine::CopyFileMode(const std::string& fromDos, const std::string& toDos) {
+  SettleAllTruncations();
   std::string from, to;
   int err = 0;
   if (!ResolvePath(fromDos, from, err)) return -err;

@@ -26,6 +26,7 @@ int DosErrorOf(int err) {
 }  // namespace
 
 int Machine::CreateFileExclusive(const std::string& dosPath) {
+  SettleAllTruncations();
   std::string host;
   int err = 0;
   if (!ResolvePath(dosPath, host, err, true)) return -(err ? err : DosErrPathNotFound);
