@@ -292,6 +292,8 @@ int Machine::NewHandle(int fd, const std::string& hostPath) {
         f.device = uint64_t(st.st_dev);
         f.inode = uint64_t(st.st_ino);
       }
+      // A fresh open of a regular file stands at 0.
+      f.positionKnown = f.regular;
       return h;
     }
   }
@@ -393,12 +395,14 @@ int32_t Machine::ReadFile(int handle, uint8_t* buffer, int32_t count) {
     ssize_t n = read(f->fd, buffer + done, size_t(count - done));
     if (n < 0) {
       if (errno == EINTR) continue;
+      f->positionKnown = false;
       if (done > 0) break;
       return errno == EISDIR ? -DosErrAccessDenied : -DosErrReadFault;
     }
     if (n == 0) break;
     done += int32_t(n);
   }
+  f->position += done;
   return done;
 }
 
@@ -414,7 +418,12 @@ int32_t Machine::WriteFile(int handle, const uint8_t* buffer, int32_t count) {
   if (count == 0) {
     // DOS truncates the file at the current position on a zero-byte write.
     off_t pos = lseek(f->fd, 0, SEEK_CUR);
-    if (pos < 0 || ftruncate(f->fd, pos) != 0) return -DosErrorOfErrno(errno);
+    if (pos < 0 || ftruncate(f->fd, pos) != 0) {
+      f->positionKnown = false;
+      return -DosErrorOfErrno(errno);
+    }
+    f->position = pos;
+    f->positionKnown = f->regular;
     return 0;
   }
   int32_t done = 0;
@@ -422,6 +431,7 @@ int32_t Machine::WriteFile(int handle, const uint8_t* buffer, int32_t count) {
     ssize_t n = write(f->fd, buffer + done, size_t(count - done));
     if (n < 0) {
       if (errno == EINTR) continue;
+      f->positionKnown = false;
       if (done > 0) break;
       if (errno == EBADF) return -DosErrAccessDenied;  // opened read-only
       if (errno == ENOSPC || errno == EDQUOT) return -DosErrDiskFull;
@@ -429,6 +439,7 @@ int32_t Machine::WriteFile(int handle, const uint8_t* buffer, int32_t count) {
     }
     done += int32_t(n);
   }
+  f->position += done;
   f->written += done;
   return done;
 }
@@ -438,7 +449,13 @@ int Machine::SeekFile(int handle, int32_t position) {
   if (!f) return -DosErrInvalidHandle;
   if (int r = SettleBefore(*f); r < 0) return r;
   if (position < 0) position = 0;
-  if (lseek(f->fd, off_t(position), SEEK_SET) < 0) return -DosErrorOfErrno(errno);
+  if (f->positionKnown && f->position == position) return DosErrNone;
+  if (lseek(f->fd, off_t(position), SEEK_SET) < 0) {
+    f->positionKnown = false;
+    return -DosErrorOfErrno(errno);
+  }
+  f->position = position;
+  f->positionKnown = f->regular;
   return DosErrNone;
 }
 

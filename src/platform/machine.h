@@ -249,7 +249,7 @@ class Machine {
   struct OpenHostFile {
     int fd = -1;
     std::string hostPath;
-    bool regular = false;
+    bool regular = false;  // a seekable regular file (position tracking, deferred truncation)
     uint64_t device = 0, inode = 0;
     // A create over an existing regular file leaves the old bytes in place
     // and cuts the file to `written` later: overwriting pages is far cheaper
@@ -257,6 +257,10 @@ class Machine {
     // from 0, have touched the handle.
     bool truncationPending = false;
     int64_t written = 0;
+    // The host offset, when known: a seek to where the file already is
+    // costs no call.
+    bool positionKnown = false;
+    int64_t position = 0;
   };
 
  private:
