@@ -492,24 +492,37 @@ int Machine::DeleteFile(const std::string& dosPath) {
 
 // The entries of dir that a DOS component names, best first: the exact
 // name, an alias this machine handed out, then every entry whose name or
-// alias equals it ignoring case, in sorted order.
-std::vector<std::string> Machine::CandidatesFor(const std::string& dir,
-                                                const std::string& comp, bool& listed) const {
-  std::vector<std::string> out;
+// alias equals it ignoring case, in sorted order. The first two cost a look
+// each; the directory is listed only when the walk gets past them, which
+// on an ordinary path it never does.
+struct Machine::Candidates {
+  const std::string& dir;
+  const std::string& comp;
+  std::vector<std::string> names;
+  bool listed = false;    // the directory's own entries are in names
+  bool listedOk = true;   // and it could be read
+};
+
+void Machine::FirstCandidates(Candidates& c) const {
   struct stat st;
-  listed = true;
-  if (lstat(JoinHost(dir, comp).c_str(), &st) == 0) out.push_back(comp);
+  if (lstat(JoinHost(c.dir, c.comp).c_str(), &st) == 0) c.names.push_back(c.comp);
   std::string recalled;
-  if (RecallAlias(dir, comp, recalled) && recalled != comp &&
-      lstat(JoinHost(dir, recalled).c_str(), &st) == 0)
-    out.push_back(recalled);
-  bool ok = false;
-  for (const std::string& name : ListHostDirectory(dir, ok))
-    if ((EqualIgnoringCase(name, comp) || EqualIgnoringCase(DosAliasOf(name), comp)) &&
-        std::find(out.begin(), out.end(), name) == out.end())
-      out.push_back(name);
-  if (!ok && out.empty()) listed = false;
-  return out;
+  if (RecallAlias(c.dir, c.comp, recalled) && recalled != c.comp &&
+      lstat(JoinHost(c.dir, recalled).c_str(), &st) == 0)
+    c.names.push_back(recalled);
+}
+
+bool Machine::HasCandidate(Candidates& c, size_t k) const {
+  if (k < c.names.size()) return true;
+  if (c.listed) return false;
+  c.listed = true;
+  const size_t firsts = c.names.size();
+  for (const std::string& name : ListHostDirectory(c.dir, c.listedOk))
+    if ((EqualIgnoringCase(name, c.comp) || EqualIgnoringCase(DosAliasOf(name), c.comp)) &&
+        std::find(c.names.begin(), c.names.begin() + ptrdiff_t(firsts), name) ==
+            c.names.begin() + ptrdiff_t(firsts))
+      c.names.push_back(name);
+  return k < c.names.size();
 }
 
 bool Machine::ResolvePath(const std::string& dosPath, std::string& hostPath,
@@ -542,11 +555,11 @@ bool Machine::ResolvePath(const std::string& dosPath, std::string& hostPath,
     const bool last = i + 1 == parts.size();
     if (comp == ".") return self(self, dir, i + 1);
     if (comp == "..") return self(self, HostParent(dir), i + 1);
-    bool listed = true;
-    std::vector<std::string> candidates = CandidatesFor(dir, comp, listed);
-    if (candidates.empty()) {
+    Candidates candidates{dir, comp, {}};
+    FirstCandidates(candidates);
+    if (!HasCandidate(candidates, 0)) {
       int e = DosErrPathNotFound;
-      if (listed && last && !trailingSeparator) {
+      if (candidates.listedOk && last && !trailingSeparator) {
         if (forCreate) {
           hostPath = JoinHost(dir, LowerString(comp));
           return true;
@@ -557,15 +570,15 @@ bool Machine::ResolvePath(const std::string& dosPath, std::string& hostPath,
       return false;
     }
     if (last) {
-      hostPath = JoinHost(dir, candidates.front());
+      hostPath = JoinHost(dir, candidates.names.front());
       if (trailingSeparator && !IsHostDirectory(hostPath)) {
         if (firstErr == 0) firstErr = DosErrPathNotFound;
         return false;
       }
       return true;
     }
-    for (const std::string& name : candidates) {
-      const std::string next = JoinHost(dir, name);
+    for (size_t k = 0; HasCandidate(candidates, k); ++k) {
+      const std::string next = JoinHost(dir, candidates.names[k]);
       if (!IsHostDirectory(next)) {
         if (firstErr == 0) firstErr = DosErrPathNotFound;
         continue;

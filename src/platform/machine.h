@@ -295,8 +295,10 @@ class Machine {
                      const std::string& name) const;
   bool RecallAlias(const std::string& hostDir, const std::string& alias,
                    std::string& name) const;
-  std::vector<std::string> CandidatesFor(const std::string& dir, const std::string& comp,
-                                         bool& listed) const;
+  struct Candidates;
+  void FirstCandidates(Candidates& c) const;
+  // True when candidate k exists; lists the directory on first need.
+  bool HasCandidate(Candidates& c, size_t k) const;
   int normalRows_ = 25;       // rows of the text mode without the large font
   uint16_t scanLines_ = 400;
   uint16_t cursorShape_ = 0x0607;
