@@ -37,6 +37,10 @@ constexpr std::array<uint8_t, 256> MakeByteClasses() {
 }
 constexpr std::array<uint8_t, 256> ByteClasses = MakeByteClasses();
 
+#if defined(__SSE2__)
+inline bool SplitSpecials(const std::array<uint8_t, 8>& specials);
+#endif
+
 // The scan's tables for the DisplayMap in force: a document byte's class in
 // one look, and the bytes that end a run of plain characters in a form that
 // 16 bytes can be tested against at once.
@@ -75,6 +79,12 @@ void BuildScanTables(const std::array<uint8_t, 256>& map, ScanTables& t) {
   t.SpecialVectors[0].fill(t.SpecialBelow);
   for (size_t i = 0; i < t.Specials.size(); ++i) t.SpecialVectors[i + 1].fill(t.Specials[i]);
   t.vectorScan = fits;
+#if defined(__SSE2__)
+  t.split = SplitSpecials(t.Specials);
+#endif
+  t.blanksBelow = true;
+  for (int c = 0; c < below && c < 256; ++c)
+    if (t.classes[size_t(c)] != BlankByte) t.blanksBelow = false;
   t.maskAt = nullptr;
   t.built = true;
 }
@@ -98,6 +108,12 @@ inline uint32_t SpecialMask(__m128i x, __m128i below, const __m128i* specials) {
   hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(x, specials[4]), _mm_cmpeq_epi8(x, specials[5])));
   hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(x, specials[6]), _mm_cmpeq_epi8(x, specials[7])));
   return (uint32_t(~_mm_movemask_epi8(low)) & 0xFFFFu) | uint32_t(_mm_movemask_epi8(hit));
+}
+
+// One bit per byte of x below the first plain byte.
+inline uint32_t BelowMask(__m128i x, __m128i below) {
+  return uint32_t(~_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(below, x), _mm_setzero_si128()))) &
+         0xFFFFu;
 }
 
 // The same mask in two halves when the first five specials are the bytes
@@ -127,9 +143,9 @@ inline bool SplitSpecials(const std::array<uint8_t, 8>& specials) {
 }
 #endif
 
-// Tag names of up to eight characters packed into one number, so that a
-// single switch gives every name its code. Name bytes are above 20h, so no
-// two names share a key.
+// Tag names of up to eight characters packed into one number (first
+// character in the lowest byte). Name bytes are above 20h, so no two names
+// share a key.
 constexpr uint64_t NameKey(std::string_view s) {
   uint64_t k = 0;
   for (size_t i = 0; i < s.size(); ++i) k |= uint64_t(uint8_t(s[i])) << (8 * i);
@@ -142,53 +158,85 @@ constexpr int ScriptCloses = -1000;
 
 constexpr int CommentCode = 15;
 
-bool IsNameDigit(uint8_t c) { return c >= '1' && c <= '9'; }
+struct NamedCode {
+  std::string_view name;
+  int16_t code;
+};
 
-// The TagCode of a collected (upper-cased) name. The tests of the design are
-// made one after another with later matches winning; no name matches two
-// of them with different results except UL and OL (6) and the link tags
-// under FrameMode (0), so one lookup gives the same codes.
-int TagCodeOf(const uint8_t* name, size_t len, bool frameMode) {
-  if (len >= 2 && name[0] == 'H' && IsNameDigit(name[1])) return 32 + (name[1] - '0');
-  if (len >= 3 && name[0] == '/' && name[1] == 'H' && IsNameDigit(name[2]))
-    return -(32 + (name[2] - '0'));
-  if (len >= 3 && name[0] == '!' && name[1] == '-' && name[2] == '-') return CommentCode;
-  if (len > 8) {
-    const std::string_view n(reinterpret_cast<const char*>(name), len);
-    return (n == "BLOCKQUOTE" || n == "/BLOCKQUOTE") ? 1 : 0;
+// The names with a code of their own. A and /A give 0 under FrameMode.
+constexpr NamedCode TagNames[] = {
+    {"P", 1},        {"DL", 1},        {"/UL", 1},      {"/OL", 1},       {"BR", 6},
+    {"DT", 6},       {"TR", 6},        {"UL", 6},       {"OL", 6},        {"/TABLE", 6},
+    {"HR", 2},       {"LI", 4},        {"B", 8},        {"EM", 8},        {"/B", -8},
+    {"/EM", -8},     {"A", 9},         {"/A", -9},      {"TD", 10},       {"I", 11},
+    {"/I", -11},     {"PRE", 5},       {"/PRE", -5},    {"DD", 7},        {"TITLE", 3},
+    {"/TITLE", -3},  {"CENTER", 12},   {"/CENTER", -12}, {"IMG", 13},     {"BODY", 14},
+    {"HTML", 14},    {"FRAME", 16},    {"NOFRAMES", 17}, {"SCRIPT", ScriptOpens},
+    {"STYLE", ScriptOpens},            {"/SCRIPT", ScriptCloses},         {"/STYLE", ScriptCloses},
+};
+
+// A name's key gives its slot with one multiplication: this factor spreads
+// the keys above into 64 slots without two in one (checked below), so the
+// look-up is one comparison instead of a tree of branches that a varied
+// run of tags mispredicts.
+constexpr uint64_t TagHashFactor = 0x1c32bcf5db20ddefULL;
+constexpr size_t TagSlotOf(uint64_t key) { return size_t((key * TagHashFactor) >> 58); }
+
+struct TagSlots {
+  std::array<uint64_t, 64> keys{};  // 0: empty (no name has key 0)
+  std::array<int16_t, 64> codes{};
+  bool distinct = true;
+};
+
+constexpr TagSlots MakeTagSlots() {
+  TagSlots t;
+  for (const NamedCode& n : TagNames) {
+    const uint64_t key = NameKey(n.name);
+    const size_t slot = TagSlotOf(key);
+    if (t.keys[slot] != 0) t.distinct = false;
+    t.keys[slot] = key;
+    t.codes[slot] = n.code;
   }
-  uint64_t key = 0;
-  for (size_t i = 0; i < len; ++i) key |= uint64_t(name[i]) << (8 * i);
-  switch (key) {
-    case NameKey("P"): case NameKey("DL"): case NameKey("/UL"): case NameKey("/OL"):
-      return 1;
-    case NameKey("BR"): case NameKey("DT"): case NameKey("TR"): case NameKey("UL"):
-    case NameKey("OL"): case NameKey("/TABLE"):
-      return 6;
-    case NameKey("HR"): return 2;
-    case NameKey("LI"): return 4;
-    case NameKey("B"): case NameKey("EM"): return 8;
-    case NameKey("/B"): case NameKey("/EM"): return -8;
-    case NameKey("A"): return frameMode ? 0 : 9;
-    case NameKey("/A"): return frameMode ? 0 : -9;
-    case NameKey("TD"): return 10;
-    case NameKey("I"): return 11;
-    case NameKey("/I"): return -11;
-    case NameKey("PRE"): return 5;
-    case NameKey("/PRE"): return -5;
-    case NameKey("DD"): return 7;
-    case NameKey("TITLE"): return 3;
-    case NameKey("/TITLE"): return -3;
-    case NameKey("CENTER"): return 12;
-    case NameKey("/CENTER"): return -12;
-    case NameKey("IMG"): return 13;
-    case NameKey("BODY"): case NameKey("HTML"): return 14;
-    case NameKey("FRAME"): return 16;
-    case NameKey("NOFRAMES"): return 17;
-    case NameKey("SCRIPT"): case NameKey("STYLE"): return ScriptOpens;
-    case NameKey("/SCRIPT"): case NameKey("/STYLE"): return ScriptCloses;
-    default: return 0;
-  }
+  return t;
+}
+constexpr TagSlots TagTable = MakeTagSlots();
+static_assert(TagTable.distinct, "two tag names share a slot: choose another TagHashFactor");
+
+// The codes given by a name's first bytes, whatever follows: H1 to H9,
+// /H1 to /H9 and "!--"; 0 for any other key.
+inline int PrefixCodeOf(uint64_t key) {
+  const uint32_t h = (uint32_t(key) & 0xFFFFu) - 0x3148u;  // "H1"
+  if (h <= 0x800u && (h & 0xFFu) == 0) return 33 + int(h >> 8);
+  const uint32_t sh = (uint32_t(key) & 0xFFFFFFu) - 0x31482Fu;  // "/H1"
+  if (sh <= 0x80000u && (sh & 0xFFFFu) == 0) return -(33 + int(sh >> 16));
+  if ((uint32_t(key) & 0xFFFFFFu) == 0x2D2D21u) return CommentCode;  // "!--"
+  return 0;
+}
+
+// The code of a name of 1 to 8 bytes from its key.
+inline int TagCodeOfKey(uint64_t key, bool frameMode) {
+  if (const int code = PrefixCodeOf(key)) return code;
+  // Without a branch on the match: which tag comes next is anyone's guess.
+  const size_t slot = TagSlotOf(key);
+  int code = TagTable.codes[slot] & -int(TagTable.keys[slot] == key);
+  if (frameMode && (code == 9 || code == -9)) code = 0;
+  return code;
+}
+
+// The TagCode of a collected (upper-cased) name of len >= 1 bytes, whose
+// first eight bytes (or all of them, if fewer) are readable at name. The
+// tests of the design are made one after another with later matches
+// winning; no name matches two of them with different results except UL
+// and OL (6) and the link tags under FrameMode (0), so one lookup gives the
+// same codes.
+inline int TagCodeOf(const uint8_t* name, size_t len, bool frameMode) {
+  uint64_t key;
+  std::memcpy(&key, name, sizeof key);
+  key &= ~uint64_t(0) >> (64 - 8 * std::min<size_t>(len, 8));
+  if (len <= 8) return TagCodeOfKey(key, frameMode);
+  if (const int code = PrefixCodeOf(key)) return code;
+  const std::string_view n(reinterpret_cast<const char*>(name), len);
+  return (n == "BLOCKQUOTE" || n == "/BLOCKQUOTE") ? 1 : 0;
 }
 
 // The bytes of the current cache block from p on, up to limit (exclusive):
@@ -364,6 +412,7 @@ void ScanTag(Viewer& v, LineScan& s, int W, const ByteWindow& w) {
     }
   }
 #endif
+  std::memset(name, 0, 8);  // TagCodeOf reads eight bytes
   while (s.p <= docEnd) {
     const uint8_t* at = nullptr;
     const int64_t n = BlockRun(v, s.p, docEnd + 1, at);
@@ -566,6 +615,72 @@ collected:
   s.SeparatorMark = (code == 1) ? 1 : 0;
 }
 
+#if defined(__SSE2__)
+// A tag met inside a run, when all of it lies in the 48 bytes after its '<'
+// and its code changes nothing but the style or PreMode: it is taken in
+// place, with the same effects ScanTag has, and the run goes on after its
+// '>' without leaving the scan. Anything else (a longer tag, a code that
+// adds characters, ends the line, hides text or reads on) gives false with
+// nothing changed, and ScanTag takes it. at is the tag's '<'; the caller
+// makes sure that 48 bytes from it lie in the window. next is the offset of
+// the byte after the '>' from at.
+inline bool TakeQuickTag(Viewer& v, LineScan& s, const uint8_t* at, int64_t pos, int32_t col,
+                         uint64_t& next) {
+  LayoutState& l = v.layout;
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+  const uint32_t ends = uint32_t(_mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi8(_mm_subs_epu8(x, _mm_set1_epi8(0x20)), _mm_setzero_si128()),
+                   _mm_cmpeq_epi8(x, _mm_set1_epi8('>')))));
+  if ((ends & 0xFFFEu) == 0 || (ends & 1u) != 0) return false;  // empty, or 16 bytes and more
+  const size_t len = size_t(__builtin_ctz(ends));
+  if (len > 8) return false;
+  const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('a' - 1)),
+                                      _mm_cmplt_epi8(x, _mm_set1_epi8('z' + 1)));
+  // The key straight from the register, not through a store and a load.
+  const uint64_t key =
+      uint64_t(_mm_cvtsi128_si64(_mm_sub_epi8(x, _mm_and_si128(lower, _mm_set1_epi8(0x20))))) &
+      (~uint64_t(0) >> (64 - 8 * len));
+  const int code = TagCodeOfKey(key, l.FrameMode);
+  // The codes taken here, as bits from code -11 on: 0, B and EM, I, A, BODY.
+  constexpr uint32_t quick = (1u << 11) | (1u << 19) | (1u << 3) | (1u << 22) | (1u << 0) |
+                             (1u << 20) | (1u << 2) | (1u << 25);
+  if (uint32_t(code + 11) > 25u || ((quick >> (code + 11)) & 1u) == 0) return false;
+  const uint8_t* const from = at + 1 + len;
+  const __m128i gt = _mm_set1_epi8('>');
+  const uint32_t close =
+      uint32_t(_mm_movemask_epi8(
+          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), gt))) |
+      uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)), gt)))
+          << 16;
+  if (close == 0) return false;
+  const uint8_t* const end = from + __builtin_ctz(close);
+
+  s.BreakCol = col;
+  SetBreak(s, pos, l.Style);
+  if (code != 0) {
+    switch (code) {
+      case 8: case -8: l.Style ^= 0x08; break;
+      case 11: case -11: l.Style ^= 0x02; break;
+      case -9: EndLink(v); break;
+      case 14: l.PreMode = false; break;
+      case 9: {
+        // The first attribute, as FirstAttributeIs finds it: the '>' ends
+        // the search at the latest.
+        const uint8_t* a = at + 2;
+        while (*a <= 0x20) ++a;
+        if (UpperTable[*a] == 'H') StartLink(v);
+        break;
+      }
+      default: break;
+    }
+  }
+  s.SeparatorMark = 0;
+  next = uint64_t(end - at) + 1;
+  return true;
+}
+#endif
+
 // After a read at p: the part of the current cache block from its base to
 // the end of the piece, if that block holds p for this document.
 void OpenWindow(Viewer& v, int64_t p, int64_t docEnd, ByteWindow& w) {
@@ -580,17 +695,27 @@ void OpenWindow(Viewer& v, int64_t p, int64_t docEnd, ByteWindow& w) {
   w.length = uint64_t(end - b.base);
 }
 
-// The last slot slides, so the full pass reads on to the end of a long
-// piece while the table keeps its last line in slot 9999.
-void SlideLastSlot(Viewer& v) {
-  uint8_t* e = LineEntryAt(v, MaxLines - 1);
-  // In the widths the entry was written in, so each load is forwarded
-  // from its store.
-  SetLineStart(v, MaxLines - 1, LineStart(v, MaxLines));
-  e[4] = e[10];
-  e[5] = e[11];
-  SetLineStart(v, MaxLines, NoLine);
-  --v.lines.TopLine;
+// The entry of the line after line n. From slot 9999 on the table slides,
+// so the full pass reads on to the end of a long piece while the table
+// keeps its last line in slot 9999: the entry goes into slot 9999, slot
+// 10000 keeps its flags and style with no start. Written straight from the
+// values: copied over from slot 10000, the two single-byte stores were read
+// back as one word, a load no store can forward, on every line of a long
+// document.
+inline void RecordNextLine(Viewer& v, int n, int32_t start, uint8_t flags, uint8_t style) {
+  if (n == MaxLines - 1) {
+    SetLineStart(v, MaxLines - 1, start);
+    SetLineFlags(v, MaxLines - 1, flags);
+    SetLineStyle(v, MaxLines - 1, style);
+    SetLineStart(v, MaxLines, NoLine);
+    SetLineFlags(v, MaxLines, flags);
+    SetLineStyle(v, MaxLines, style);
+    --v.lines.TopLine;
+    return;
+  }
+  SetLineStart(v, n + 1, start);
+  SetLineFlags(v, n + 1, flags);
+  SetLineStyle(v, n + 1, style);
 }
 
 // Everything but a plain character: p and Col live in the scan record
@@ -631,10 +756,7 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
   l.Style = LineStyle(v, n);
   const uint8_t flags = LineFlags(v, n);
   if ((flags & 0x3F) == 1) {
-    SetLineStart(v, n + 1, LineStart(v, n));
-    SetLineFlags(v, n + 1, uint8_t(flags & ~1));
-    SetLineStyle(v, n + 1, l.Style);
-    if (n == MaxLines - 1) SlideLastSlot(v);
+    RecordNextLine(v, n, LineStart(v, n), uint8_t(flags & ~1), l.Style);
     return;
   }
   l.PreMode = (flags & 0x40) != 0;
@@ -659,7 +781,8 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
   const __m128i* const vectors = reinterpret_cast<const __m128i*>(tables.SpecialVectors.data());
   const __m128i below = _mm_load_si128(vectors);
   const __m128i* const specials = vectors + 1;
-  const bool split = SplitSpecials(tables.Specials);
+  const bool split = tables.split;
+  const bool blanksBelow = tables.blanksBelow;
 #endif
   // The scan position, Col and what a plain character needs are kept in
   // locals; only the rarer bytes go through the scan record.
@@ -703,7 +826,7 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
       const int room = std::min(W - col, int(MaxString) - int(len));
       const uint64_t stop = std::min<uint64_t>(window.length, o + uint64_t(std::max(room, 0)));
 #if defined(__SSE2__)
-      const __m128i styleRun = _mm_set1_epi8(char(style));
+      __m128i styleRun = _mm_set1_epi8(char(style));
 #endif
       while (o < stop) {
 #if defined(__SSE2__)
@@ -717,6 +840,7 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
           uint64_t o0 = o;
           uint64_t hits = 0;
           uint64_t high = 0;
+          uint64_t blanks = 0;  // hits that are blanks for sure
           uint64_t at = 0;
           const uint8_t* const here = bytes + o;
           const uint64_t into = uint64_t(uintptr_t(here) - uintptr_t(scan.maskAt));
@@ -725,12 +849,15 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
             o0 = o - at;
             hits = scan.maskHits & (~uint64_t(0) << at);
             high = scan.maskHigh;
+            blanks = scan.maskBlanks;
           } else {
             if (split) {
               for (int q = 0; q < 4; ++q) {
                 const __m128i x =
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + o0 + 16 * q));
-                hits |= uint64_t(LowSpecialMask(x, below, specials)) << (16 * q);
+                const uint32_t b = BelowMask(x, below);
+                hits |= uint64_t(LowSpecialMask(x, below, specials) | b) << (16 * q);
+                blanks |= uint64_t(b) << (16 * q);
                 high |= uint64_t(uint32_t(_mm_movemask_epi8(x))) << (16 * q);
               }
               // Bytes above 7Fh can only be the last three specials.
@@ -745,14 +872,18 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
               for (int q = 0; q < 4; ++q) {
                 const __m128i x =
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + o0 + 16 * q));
-                hits |= uint64_t(SpecialMask(x, below, specials)) << (16 * q);
+                const uint32_t b = BelowMask(x, below);
+                hits |= uint64_t(SpecialMask(x, below, specials) | b) << (16 * q);
+                blanks |= uint64_t(b) << (16 * q);
                 high |= uint64_t(uint32_t(_mm_movemask_epi8(x))) << (16 * q);
               }
             }
             scan.maskAt = here;
             scan.maskLoads = v.cache.LoadCount;
+            if (!blanksBelow) blanks = 0;
             scan.maskHits = hits;
             scan.maskHigh = high;
+            scan.maskBlanks = blanks;
           }
           const uint64_t left = stop - o0;
           if (left < 64) hits |= ~uint64_t(0) << left;
@@ -770,7 +901,10 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
                 copy = ((high >> at) & runBits) == 0;
               }
               if (copy && len + run <= 240) {
-                for (uint64_t i = 0; i < run; i += 16) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(tb + len),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sb + len), styleRun);
+                for (uint64_t i = 16; i < run; i += 16) {
                   _mm_storeu_si128(reinterpret_cast<__m128i*>(tb + len + i),
                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
                   _mm_storeu_si128(reinterpret_cast<__m128i*>(sb + len + i), styleRun);
@@ -794,6 +928,19 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
               break;
             }
             const uint8_t c = bytes[o];
+            if ((blanks >> next) & 1u) {
+              // Known from the mask: the way on does not wait for the byte,
+              // which only PreMode looks at.
+              if (TakeBlank(s, c, window.base + int64_t(o) + 1, pre, style, space, tb, sb, len,
+                            col)) {
+                ++o;
+                leave = true;
+                break;
+              }
+              at = next + 1;
+              hits &= hits - 1;
+              continue;
+            }
             const uint8_t kind = cls[c];
             if (kind == PlainByte) {
               // A character DisplayMap changes.
@@ -802,6 +949,25 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
               ++len;
               ++col;
             } else if (kind != BlankByte) {
+              uint64_t skip = 0;
+              if (kind == TagByte && o + 48 <= window.length &&
+                  TakeQuickTag(v, s, bytes + o, window.base + int64_t(o), col, skip)) {
+                style = l.Style;
+                pre = l.PreMode;
+                styleRun = _mm_set1_epi8(char(style));
+                o += skip;
+                if (o >= stop) {
+                  leave = true;
+                  break;
+                }
+                // On in this mask if the tag ended inside it.
+                if (o - o0 < 64) {
+                  at = o - o0;
+                  hits &= ~uint64_t(0) << at;
+                  continue;
+                }
+                break;
+              }
               leave = true;
               break;
             } else if (TakeBlank(s, c, window.base + int64_t(o) + 1, pre, style, space, tb, sb,
@@ -902,11 +1068,9 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
     s.BreakCol = s.Col;
     SetLineStart(v, n + 1, EndLine);
   } else if (LineStart(v, n + 1) == NoLine) {
-    SetLineStart(v, n + 1, int32_t(std::min<int64_t>(s.BreakPos, INT32_MAX)));
-    SetLineFlags(v, n + 1, uint8_t((l.CenterMode ? 0x80 : 0) | (l.PreMode ? 0x40 : 0) |
-                                   s.SeparatorMark));
-    SetLineStyle(v, n + 1, s.BreakStyle);
-    if (n == MaxLines - 1) SlideLastSlot(v);
+    RecordNextLine(v, n, int32_t(std::min<int64_t>(s.BreakPos, INT32_MAX)),
+                   uint8_t((l.CenterMode ? 0x80 : 0) | (l.PreMode ? 0x40 : 0) | s.SeparatorMark),
+                   s.BreakStyle);
   }
 
   // Centring: only a line that keeps a character is centred.

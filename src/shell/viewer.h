@@ -144,6 +144,8 @@ struct ScanTables {
   // The bytes that end a run of plain characters, for a sweep 16 at a time:
   // every byte below SpecialBelow and those in Specials (repeated to fill).
   bool vectorScan = false;
+  bool split = false;        // Specials: five below 80h first, three above last
+  bool blanksBelow = false;  // every byte below SpecialBelow is a blank
   uint8_t SpecialBelow = 0;
   std::array<uint8_t, 8> Specials{};
   // SpecialBelow and then each of Specials repeated 16 times, ready to be
@@ -159,6 +161,7 @@ struct ScanTables {
   uint32_t maskLoads = 0;
   uint64_t maskHits = 0;
   uint64_t maskHigh = 0;
+  uint64_t maskBlanks = 0;
 };
 
 struct EncodingState {
