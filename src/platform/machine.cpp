@@ -71,21 +71,6 @@ std::string HostParent(const std::string& dir) {
   return dir.substr(0, slash);
 }
 
-// Host names of a directory, sorted, without "." and "..".
-std::vector<std::string> ListHostDirectory(const std::string& dir, bool& ok) {
-  std::vector<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  ok = d != nullptr;
-  if (!d) return names;
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(n);
-  }
-  closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 bool IsHostDirectory(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -373,9 +358,11 @@ int Machine::CreateFile(const std::string& dosPath) {
     // Replaced by something else between the look and the open.
     close(fd);
     fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    ForgetListings();
     if (fd < 0) return -DosErrorOfErrno(errno, DosErrPathNotFound);
     return NewHandle(fd, host);
   }
+  ForgetListings();
   int h = NewHandle(fd, host);
   if (h >= 0 && defer) {
     files_[h].truncationPending = true;
@@ -484,7 +471,10 @@ int Machine::DeleteFile(const std::string& dosPath) {
   int err = 0;
   if (!ResolvePath(dosPath, host, err)) return -err;
   if (IsHostDirectory(host)) return -DosErrAccessDenied;
-  if (unlink(host.c_str()) != 0) return -DosErrorOfErrno(errno);
+  const int gone = unlink(host.c_str());
+  const int e = errno;
+  ForgetListings();
+  if (gone != 0) return -DosErrorOfErrno(e);
   return DosErrNone;
 }
 
@@ -517,11 +507,14 @@ bool Machine::HasCandidate(Candidates& c, size_t k) const {
   if (c.listed) return false;
   c.listed = true;
   const size_t firsts = c.names.size();
-  for (const std::string& name : ListHostDirectory(c.dir, c.listedOk))
-    if ((EqualIgnoringCase(name, c.comp) || EqualIgnoringCase(DosAliasOf(name), c.comp)) &&
+  std::shared_ptr<const HostListing> listing = ListingOf(c.dir, c.listedOk);
+  for (size_t i = 0; i < listing->names.size(); ++i) {
+    const std::string& name = listing->names[i];
+    if ((EqualIgnoringCase(name, c.comp) || EqualIgnoringCase(listing->aliases[i], c.comp)) &&
         std::find(c.names.begin(), c.names.begin() + ptrdiff_t(firsts), name) ==
             c.names.begin() + ptrdiff_t(firsts))
       c.names.push_back(name);
+  }
   return k < c.names.size();
 }
 
@@ -687,7 +680,7 @@ int Machine::FindFirst(const std::string& dosPattern, uint16_t attr, FindRecord&
     if (!ResolvePath(dirPart, dir, err) || !IsHostDirectory(dir)) return -DosErrPathNotFound;
   }
   bool ok = false;
-  std::vector<std::string> names = ListHostDirectory(dir, ok);
+  std::vector<std::string> names = ListingOf(dir, ok)->names;
   if (!ok) return -DosErrPathNotFound;
   if (dir != "/") {
     names.insert(names.begin(), "..");
@@ -971,6 +964,7 @@ int Machine::RunHostCommand(const std::string& commandLine) {
   }
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
+  ForgetListings();  // the child may have changed any directory
   if (wasTakenOver) TakeOverTerminal();
   backend_->Invalidate();
   return status;

@@ -60,6 +60,13 @@ struct FindRecord {
   size_t next = 0;
 };
 
+// The entries of one host directory as taken at one moment: the names,
+// sorted, without "." and "..", and the 8.3 alias of each.
+struct HostListing {
+  std::vector<std::string> names;
+  std::vector<std::string> aliases;
+};
+
 // The 8.3 alias of one host directory entry, upper case ("." and ".."
 // unchanged): the component rule of the path forms, then upper-cased.
 std::string DosAliasOf(const std::string& hostName);
@@ -295,6 +302,25 @@ class Machine {
                      const std::string& name) const;
   bool RecallAlias(const std::string& hostDir, const std::string& alias,
                    std::string& name) const;
+  // Listings kept while their directory is seen unchanged
+  // (src/platform/directory_listings.cpp).
+  struct DirectoryState {
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0, modified = 0, changed = 0;  // times in nanoseconds
+    bool operator==(const DirectoryState&) const = default;
+  };
+  struct KeptListing {
+    std::string dir;
+    DirectoryState state;
+    std::shared_ptr<const HostListing> listing;
+    size_t bytes = 0;
+    uint64_t lastUse = 0;
+  };
+  mutable std::vector<KeptListing> keptListings_;
+  mutable uint64_t listingUses_ = 0;
+  std::shared_ptr<const HostListing> ListingOf(const std::string& dir, bool& ok) const;
+  // After the machine's own changes to directories and after a child.
+  void ForgetListings();
   struct Candidates;
   void FirstCandidates(Candidates& c) const;
   // True when candidate k exists; lists the directory on first need.

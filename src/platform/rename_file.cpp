@@ -29,7 +29,10 @@ int Machine::RenameFile(const std::string& fromDos, const std::string& toDos) {
   int err = 0;
   if (!ResolvePath(fromDos, from, err)) return -err;
   if (!ResolvePath(toDos, to, err, true)) return -err;
-  if (std::rename(from.c_str(), to.c_str()) != 0) return -RenameErrorOf(errno);
+  const int moved = std::rename(from.c_str(), to.c_str());
+  const int e = errno;
+  ForgetListings();
+  if (moved != 0) return -RenameErrorOf(e);
   return DosErrNone;
 }
 

@@ -38,7 +38,9 @@ int Machine::CreateFileExclusive(const std::string& dosPath) {
       unlink(host.c_str());
   }
   int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return -DosErrorOf(errno);
+  const int e = errno;
+  ForgetListings();
+  if (fd < 0) return -DosErrorOf(e);
   return NewHandle(fd, host);
 }
 

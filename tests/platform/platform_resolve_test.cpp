@@ -1,7 +1,13 @@
 // The resolver lists a directory only when the exact name and the alias it
-// remembers do not settle a component; the result must be the same entry as
-// with a full listing every time.
+// remembers do not settle a component, and keeps a listing while the
+// directory is seen unchanged; the result must be the same entry as with a
+// fresh full listing every time.
+#include <sys/stat.h>
+#include <time.h>
+
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "platform_fixture.h"
@@ -46,6 +52,85 @@ TEST_F(PlatformResolve, NamesDifferingOnlyInCaseFallThroughInOrder) {
       EXPECT_EQ(host, c.host) << c.dos;
     }
   }
+}
+
+// Waits until the directory has been still long enough for a listing of it
+// to be kept (its last change two seconds and a little in the past).
+void WaitUntilStill(const std::filesystem::path& dir) {
+  struct stat st {};
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  auto ns = [](const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+  const int64_t last = std::max(ns(st.st_mtim), ns(st.st_ctim));
+  for (;;) {
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t left = last + 2100000000 - ns(now);
+    if (left <= 0) return;
+    std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+  }
+}
+
+TEST_F(PlatformResolve, KeptListingsNeverHideAChange) {
+  auto resolves = [&](const std::string& dos, const std::string& rel) {
+    std::string host;
+    int err = 0;
+    bool ok = pc->ResolvePath(dos, host, err);
+    EXPECT_TRUE(ok) << dos;
+    EXPECT_EQ(host, Host(rel)) << dos;
+  };
+  auto missing = [&](const std::string& dos) {
+    std::string host;
+    int err = 0;
+    EXPECT_FALSE(pc->ResolvePath(dos, host, err)) << dos;
+  };
+  // A directory changing right now: a file made by the host between two
+  // resolutions is found by the second.
+  Put("now/a.txt", "a");
+  resolves(Dos("now/A.TXT"), "now/a.txt");
+  missing(Dos("now/B.TXT"));
+  Put("now/b.txt", "b");
+  resolves(Dos("now/B.TXT"), "now/b.txt");
+
+  // Directories that have been still: their listings may be kept, and the
+  // first change after one is seen all the same. One directory per change.
+  Put("new/a.txt", "a");
+  Put("alias/project-notes/n.txt", "n");
+  Put("alias/project-plans/p.txt", "p");
+  Put("rename/b.txt", "b");
+  Put("own/x.txt", "x");
+  WaitUntilStill(dir);
+
+  resolves(Dos("new/A.TXT"), "new/a.txt");
+  missing(Dos("new/C.TXT"));
+  Put("new/c.txt", "c");  // right after the listing, by the host
+  resolves(Dos("new/C.TXT"), "new/c.txt");
+
+  for (int round = 0; round < 2; ++round) {
+    resolves(Dos("alias/PROJEC~1/N.TXT"), "alias/project-notes/n.txt");
+    resolves(Dos("alias/PROJEC~1/P.TXT"), "alias/project-plans/p.txt");
+    missing(Dos("alias/PROJEC~1/NONE.TXT"));
+  }
+  Put("alias/Project-Alpha/n.txt", "q");  // sorts first among the PROJEC~1 entries
+  resolves(Dos("alias/PROJEC~1/N.TXT"), "alias/Project-Alpha/n.txt");
+  resolves(Dos("alias/PROJEC~1/P.TXT"), "alias/project-plans/p.txt");
+
+  resolves(Dos("rename/B.TXT"), "rename/b.txt");
+  std::filesystem::rename(dir / "rename/b.txt", dir / "rename/B.Txt");
+  resolves(Dos("rename/b.txt"), "rename/B.Txt");
+
+  missing(Dos("own/D.TXT"));
+  int h = pc->CreateFile(Dos("own/D.TXT"));
+  ASSERT_GE(h, 5);
+  pc->CloseFile(h);
+  resolves(Dos("own/D.TXT"), "own/d.txt");
+  ASSERT_EQ(pc->RunHostCommand("mv '" + Host("own/d.txt") + "' '" + Host("own/e.txt") + "'"), 0);
+  missing(Dos("own/D.TXT"));
+  resolves(Dos("own/E.TXT"), "own/e.txt");
+  qv::FindRecord rec;
+  std::string found;
+  for (int r = pc->FindFirst(Dos("own/*.TXT"), 0, rec); r == 0; r = pc->FindNext(rec))
+    found += rec.name + " ";
+  EXPECT_EQ(found, "E.TXT X.TXT ");
 }
 
 }  // namespace
