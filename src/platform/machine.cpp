@@ -209,10 +209,6 @@ void Machine::ClearVideoMemory() {
   }
 }
 
-uint16_t Machine::PeekWord(uint16_t seg, uint16_t off) const {
-  uint32_t a = (uint32_t(seg) << 4) + off;
-  return uint16_t(*Linear(a) | (*Linear(a + 1) << 8));
-}
 void Machine::PokeWord(uint16_t seg, uint16_t off, uint16_t v) {
   uint32_t a = (uint32_t(seg) << 4) + off;
   *Linear(a) = uint8_t(v);
@@ -379,7 +375,7 @@ int32_t Machine::ReadFile(int handle, uint8_t* buffer, int32_t count) {
   if (count <= 0) return 0;
   int32_t done = 0;
   while (done < count) {
-    ssize_t n = read(f->fd, buffer + done, size_t(count - done));
+    const ssize_t n = ReadIntoMemory(f->fd, buffer + done, size_t(count - done), readBuffer_);
     if (n < 0) {
       if (errno == EINTR) continue;
       f->positionKnown = false;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/aligned_read.h"
+
 namespace qv {
 
 // Thrown by a key read when no key can ever come again: the terminal closed
@@ -133,7 +135,12 @@ class Machine {
     return *Linear((uint32_t(seg) << 4) + off);
   }
   void PokeByte(uint16_t seg, uint16_t off, uint8_t v) { *At(seg, off) = v; }
-  uint16_t PeekWord(uint16_t seg, uint16_t off) const;
+  // Inline: the layout reads the screen width from the BIOS data area on
+  // every line.
+  uint16_t PeekWord(uint16_t seg, uint16_t off) const {
+    const uint32_t a = (uint32_t(seg) << 4) + off;
+    return uint16_t(*Linear(a) | (*Linear(a + 1) << 8));
+  }
   void PokeWord(uint16_t seg, uint16_t off, uint16_t v);
   uint32_t PeekDword(uint16_t seg, uint16_t off) const;
   void PokeDword(uint16_t seg, uint16_t off, uint32_t v);
@@ -287,6 +294,7 @@ class Machine {
 
   std::unique_ptr<Backend> backend_;
   std::vector<uint8_t> mem_;
+  ReadBuffer readBuffer_;  // for reads into memory off a 64-byte line
   // arena: list of [segment, paragraphs) blocks in use
   uint16_t arenaBase_ = 0x1000;
   uint16_t arenaTop_ = 0xA000;

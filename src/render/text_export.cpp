@@ -2,6 +2,9 @@
 // with CellWriter pointed at PutTextCell for the time of the export.
 #include "render/render.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "shell/shell.h"
 
 namespace qv {
@@ -9,20 +12,23 @@ namespace qv {
 namespace {
 
 constexpr size_t ExportFlushBytes = 32768;
+// Room behind the flush mark for what one step adds: a row of at most 255
+// characters and its line end.
+constexpr size_t ExportBufferBytes = ExportFlushBytes + 512;
 
 void FlushExport(Viewer& v) {
   ExportState& e = v.exporting;
-  if (!e.failed && !e.pending.empty()) {
-    const int32_t n = int32_t(e.pending.size());
+  if (!e.failed && e.pendingBytes != 0) {
+    const int32_t n = int32_t(e.pendingBytes);
     if (v.pc.WriteFile(e.file, e.pending.data(), n) != n) e.failed = true;
   }
-  e.pending.clear();
+  e.pendingBytes = 0;
 }
 
 inline void PutExportByte(Viewer& v, uint8_t b) {
   ExportState& e = v.exporting;
-  e.pending.push_back(b);
-  if (e.pending.size() >= ExportFlushBytes) FlushExport(v);
+  e.pending[e.pendingBytes++] = b;
+  if (e.pendingBytes >= ExportFlushBytes) FlushExport(v);
 }
 
 void PutLineEnd(Viewer& v) {
@@ -74,14 +80,22 @@ void PutTextRow(Viewer& v, uint16_t row, const uint8_t* chars, int count) {
     PutLineEnd(v);
     ++e.OutRow;
   }
-  e.pending.insert(e.pending.end(), chars, chars + count);
-  if (e.pending.size() >= ExportFlushBytes) FlushExport(v);
+  // A row longer than the room behind the mark (wider than any screen)
+  // goes in pieces.
+  while (count > 0) {
+    const int piece = std::min(count, int(ExportBufferBytes - e.pendingBytes));
+    std::memcpy(e.pending.data() + e.pendingBytes, chars, size_t(piece));
+    e.pendingBytes += size_t(piece);
+    chars += piece;
+    count -= piece;
+    if (e.pendingBytes >= ExportFlushBytes) FlushExport(v);
+  }
 }
 
 void ExportText(Viewer& v) {
   const std::string name = ExportName(v.doc.CurrentPath);
   ExportState& e = v.exporting;
-  e.pending.clear();
+  e.pendingBytes = 0;
   e.failed = false;
   const bool ontoItself = ExportsOntoItself(v, name);
   e.file = ontoItself ? -1 : v.pc.CreateFile(name);
@@ -90,7 +104,7 @@ void ExportText(Viewer& v) {
   } else {
     v.screen.ScreenOutput = false;
     v.screen.CellWriter = PutTextCell;
-    e.pending.reserve(ExportFlushBytes);
+    e.pending.assign(ExportBufferBytes, 0);
     for (char c : v.doc.DocTitle) PutExportByte(v, uint8_t(c));
     PutLineEnd(v);
     e.OutRow = 1;
@@ -128,6 +142,7 @@ void ExportText(Viewer& v) {
       ShowMessage(v, message);
     }
   }
+  e.pendingBytes = 0;
   e.pending.clear();
   e.pending.shrink_to_fit();
 }

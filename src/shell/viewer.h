@@ -173,7 +173,10 @@ struct EncodingState {
 // One line of collected bytes (screen characters or their styles): at most
 // 255, held in place so that collecting a character costs two stores.
 struct LineBytes {
-  std::array<uint8_t, 256> bytes{};
+  // On a cache line of its own: where the viewer object happens to lie
+  // otherwise moved the layout's speed by several per cent from build to
+  // build.
+  alignas(64) std::array<uint8_t, 256> bytes{};
   uint16_t length = 0;
   size_t size() const { return length; }
   bool empty() const { return length == 0; }
@@ -215,7 +218,8 @@ struct ExportState {
   int32_t OutRow = 0;  // counted without wrapping
   int file = -1;
   bool failed = false;
-  std::vector<uint8_t> pending;  // buffered output
+  std::vector<uint8_t> pending;  // buffered output, pendingBytes of it in use
+  size_t pendingBytes = 0;
 };
 
 // ---- subsystem 4: navigation ----------------------------------------------
