@@ -85,6 +85,7 @@ void BuildScanTables(const std::array<uint8_t, 256>& map, ScanTables& t) {
   t.blanksBelow = true;
   for (int c = 0; c < below && c < 256; ++c)
     if (t.classes[size_t(c)] != BlankByte) t.blanksBelow = false;
+  t.spacesInRuns = t.blanksBelow && below > 0x20 && map[0x20] == 0x20;
   t.maskAt = nullptr;
   t.built = true;
 }
@@ -783,6 +784,7 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
   const __m128i* const specials = vectors + 1;
   const bool split = tables.split;
   const bool blanksBelow = tables.blanksBelow;
+  const bool spacesInRuns = tables.spacesInRuns;
 #endif
   // The scan position, Col and what a plain character needs are kept in
   // locals; only the rarer bytes go through the scan record.
@@ -841,15 +843,17 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
           uint64_t hits = 0;
           uint64_t high = 0;
           uint64_t blanks = 0;  // hits that are blanks for sure
+          uint64_t spaces = 0;  // the bytes 20h
           uint64_t at = 0;
           const uint8_t* const here = bytes + o;
           const uint64_t into = uint64_t(uintptr_t(here) - uintptr_t(scan.maskAt));
           if (into < 64 && scan.maskLoads == v.cache.LoadCount && scan.maskAt != nullptr) {
             at = into;
             o0 = o - at;
-            hits = scan.maskHits & (~uint64_t(0) << at);
+            hits = scan.maskHits;
             high = scan.maskHigh;
             blanks = scan.maskBlanks;
+            spaces = scan.maskSpaces;
           } else {
             if (split) {
               for (int q = 0; q < 4; ++q) {
@@ -858,6 +862,8 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
                 const uint32_t b = BelowMask(x, below);
                 hits |= uint64_t(LowSpecialMask(x, below, specials) | b) << (16 * q);
                 blanks |= uint64_t(b) << (16 * q);
+                spaces |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(0x20)))))
+                          << (16 * q);
                 high |= uint64_t(uint32_t(_mm_movemask_epi8(x))) << (16 * q);
               }
               // Bytes above 7Fh can only be the last three specials.
@@ -875,18 +881,37 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
                 const uint32_t b = BelowMask(x, below);
                 hits |= uint64_t(SpecialMask(x, below, specials) | b) << (16 * q);
                 blanks |= uint64_t(b) << (16 * q);
+                spaces |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(0x20)))))
+                          << (16 * q);
                 high |= uint64_t(uint32_t(_mm_movemask_epi8(x))) << (16 * q);
               }
             }
             scan.maskAt = here;
             scan.maskLoads = v.cache.LoadCount;
             if (!blanksBelow) blanks = 0;
+            if (!spacesInRuns) spaces = 0;
             scan.maskHits = hits;
             scan.maskHigh = high;
             scan.maskBlanks = blanks;
+            scan.maskSpaces = spaces;
           }
+          // Blanks 20h that a run may copy as they are: in PreMode every
+          // one (each is a break and a character), outside it one after a
+          // plain character (the first of a row of blanks, the one kept).
+          // The last of them in a run is where the line may break.
+          const uint64_t ends = hits;  // every byte that ends a run
           const uint64_t left = stop - o0;
-          if (left < 64) hits |= ~uint64_t(0) << left;
+          const uint64_t beyond = left < 64 ? ~uint64_t(0) << left : 0;
+          uint64_t inRuns = 0;
+          // The bytes that stop the run from at on, with the stop.
+          auto stopsFrom = [&](uint64_t from) {
+            inRuns = pre ? spaces : spaces & ~(ends << 1) & ~uint64_t(1);
+            uint64_t h = ((ends & ~inRuns) | beyond) & (~uint64_t(0) << from);
+            // A blank where the run starts follows no character of this run.
+            if (!pre && from < 64) h |= spaces & (uint64_t(1) << from);
+            return h;
+          };
+          hits = stopsFrom(at);
           bool leave = false;
           for (;;) {
             const uint64_t next = hits != 0 ? uint64_t(__builtin_ctzll(hits)) : 64;
@@ -914,6 +939,13 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
                   tb[len + i] = map[from[i]];
                   sb[len + i] = style;
                 }
+              }
+              const uint64_t blanksCopied =
+                  inRuns & (run >= 64 ? ~uint64_t(0) : ((uint64_t(1) << run) - 1) << at);
+              if (blanksCopied != 0) {
+                const uint64_t last = uint64_t(63 - __builtin_clzll(blanksCopied));
+                SetBreak(s, window.base + int64_t(o0 + last) + 1, style);
+                s.BreakCol = col + int32_t(last - at) + 1;
               }
               len = uint16_t(len + run);
               col += int32_t(run);
@@ -963,7 +995,7 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
                 // On in this mask if the tag ended inside it.
                 if (o - o0 < 64) {
                   at = o - o0;
-                  hits &= ~uint64_t(0) << at;
+                  hits = stopsFrom(at);
                   continue;
                 }
                 break;

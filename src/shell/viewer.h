@@ -146,6 +146,7 @@ struct ScanTables {
   bool vectorScan = false;
   bool split = false;        // Specials: five below 80h first, three above last
   bool blanksBelow = false;  // every byte below SpecialBelow is a blank
+  bool spacesInRuns = false;  // and 20h shows as itself: runs may copy it
   uint8_t SpecialBelow = 0;
   std::array<uint8_t, 8> Specials{};
   // SpecialBelow and then each of Specials repeated 16 times, ready to be
@@ -162,6 +163,7 @@ struct ScanTables {
   uint64_t maskHits = 0;
   uint64_t maskHigh = 0;
   uint64_t maskBlanks = 0;
+  uint64_t maskSpaces = 0;
 };
 
 struct EncodingState {
