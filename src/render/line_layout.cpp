@@ -86,6 +86,7 @@ void BuildScanTables(const std::array<uint8_t, 256>& map, ScanTables& t) {
   for (int c = 0; c < below && c < 256; ++c)
     if (t.classes[size_t(c)] != BlankByte) t.blanksBelow = false;
   t.spacesInRuns = t.blanksBelow && below > 0x20 && map[0x20] == 0x20;
+  t.blanksInRuns = t.spacesInRuns && below == 0x21;
   t.maskAt = nullptr;
   t.built = true;
 }
@@ -785,6 +786,7 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
   const bool split = tables.split;
   const bool blanksBelow = tables.blanksBelow;
   const bool spacesInRuns = tables.spacesInRuns;
+  const bool blanksInRuns = tables.blanksInRuns;
 #endif
   // The scan position, Col and what a plain character needs are kept in
   // locals; only the rarer bytes go through the scan record.
@@ -895,20 +897,22 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
             scan.maskBlanks = blanks;
             scan.maskSpaces = spaces;
           }
-          // Blanks 20h that a run may copy as they are: in PreMode every
-          // one (each is a break and a character), outside it one after a
-          // plain character (the first of a row of blanks, the one kept).
+          // Blanks that a run may copy as a blank 20h: in PreMode every
+          // 20h (each is a break and a character), outside it the first
+          // blank after a plain character (the one of a row that is kept;
+          // line ends and tabs too where every byte below 21h is a blank).
           // The last of them in a run is where the line may break.
           const uint64_t ends = hits;  // every byte that ends a run
+          const uint64_t flowing = blanksInRuns ? blanks : spaces;
           const uint64_t left = stop - o0;
           const uint64_t beyond = left < 64 ? ~uint64_t(0) << left : 0;
           uint64_t inRuns = 0;
           // The bytes that stop the run from at on, with the stop.
           auto stopsFrom = [&](uint64_t from) {
-            inRuns = pre ? spaces : spaces & ~(ends << 1) & ~uint64_t(1);
+            inRuns = pre ? spaces : flowing & ~(ends << 1) & ~uint64_t(1);
             uint64_t h = ((ends & ~inRuns) | beyond) & (~uint64_t(0) << from);
             // A blank where the run starts follows no character of this run.
-            if (!pre && from < 64) h |= spaces & (uint64_t(1) << from);
+            if (!pre && from < 64) h |= flowing & (uint64_t(1) << from);
             return h;
           };
           hits = stopsFrom(at);
@@ -925,18 +929,24 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
                 const uint64_t runBits = run >= 64 ? ~uint64_t(0) : (uint64_t(1) << run) - 1;
                 copy = ((high >> at) & runBits) == 0;
               }
+              // A blank in the run shows as 20h; every other byte of it is
+              // a plain character, above 20h, which the maximum keeps.
               if (copy && len + run <= 240) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(tb + len),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+                const __m128i blank = _mm_set1_epi8(0x20);
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i*>(tb + len),
+                    _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), blank));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(sb + len), styleRun);
                 for (uint64_t i = 16; i < run; i += 16) {
                   _mm_storeu_si128(reinterpret_cast<__m128i*>(tb + len + i),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+                                   _mm_max_epu8(_mm_loadu_si128(
+                                                    reinterpret_cast<const __m128i*>(from + i)),
+                                                blank));
                   _mm_storeu_si128(reinterpret_cast<__m128i*>(sb + len + i), styleRun);
                 }
               } else {
                 for (uint64_t i = 0; i < run; ++i) {
-                  tb[len + i] = map[from[i]];
+                  tb[len + i] = std::max<uint8_t>(map[from[i]], 0x20);
                   sb[len + i] = style;
                 }
               }

@@ -147,6 +147,7 @@ struct ScanTables {
   bool split = false;        // Specials: five below 80h first, three above last
   bool blanksBelow = false;  // every byte below SpecialBelow is a blank
   bool spacesInRuns = false;  // and 20h shows as itself: runs may copy it
+  bool blanksInRuns = false;  // and the blanks are the bytes below 21h
   uint8_t SpecialBelow = 0;
   std::array<uint8_t, 8> Specials{};
   // SpecialBelow and then each of Specials repeated 16 times, ready to be
