@@ -627,7 +627,7 @@ collected:
 // makes sure that 48 bytes from it lie in the window. next is the offset of
 // the byte after the '>' from at.
 inline bool TakeQuickTag(Viewer& v, LineScan& s, const uint8_t* at, int64_t pos, int32_t col,
-                         uint64_t& next) {
+                         bool lineEmpty, uint64_t& next, bool& endsLine) {
   LayoutState& l = v.layout;
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
   const uint32_t ends = uint32_t(_mm_movemask_epi8(
@@ -643,10 +643,14 @@ inline bool TakeQuickTag(Viewer& v, LineScan& s, const uint8_t* at, int64_t pos,
       uint64_t(_mm_cvtsi128_si64(_mm_sub_epi8(x, _mm_and_si128(lower, _mm_set1_epi8(0x20))))) &
       (~uint64_t(0) >> (64 - 8 * len));
   const int code = TagCodeOfKey(key, l.FrameMode);
-  // The codes taken here, as bits from code -11 on: 0, B and EM, I, A, BODY.
+  // The codes taken here, as bits from code -11 on: 0, B and EM, I, A, BODY,
+  // and those that end the line: P and the like (1), BR and the like (6),
+  // LI and DD after text.
   constexpr uint32_t quick = (1u << 11) | (1u << 19) | (1u << 3) | (1u << 22) | (1u << 0) |
-                             (1u << 20) | (1u << 2) | (1u << 25);
+                             (1u << 20) | (1u << 2) | (1u << 25) | (1u << 12) | (1u << 17) |
+                             (1u << 15) | (1u << 18);
   if (uint32_t(code + 11) > 25u || ((quick >> (code + 11)) & 1u) == 0) return false;
+  if ((code == 4 || code == 7) && lineEmpty) return false;
   const uint8_t* const from = at + 1 + len;
   const __m128i gt = _mm_set1_epi8('>');
   const uint32_t close =
@@ -660,8 +664,14 @@ inline bool TakeQuickTag(Viewer& v, LineScan& s, const uint8_t* at, int64_t pos,
 
   s.BreakCol = col;
   SetBreak(s, pos, l.Style);
+  endsLine = false;
   if (code != 0) {
     switch (code) {
+      case 1: case 6:
+        SetBreak(s, pos + (end - at) + 1, l.Style);
+        endsLine = true;
+        break;
+      case 4: case 7: endsLine = true; break;
       case 8: case -8: l.Style ^= 0x08; break;
       case 11: case -11: l.Style ^= 0x02; break;
       case -9: EndLink(v); break;
@@ -677,7 +687,7 @@ inline bool TakeQuickTag(Viewer& v, LineScan& s, const uint8_t* at, int64_t pos,
       default: break;
     }
   }
-  s.SeparatorMark = 0;
+  s.SeparatorMark = code == 1 ? 1 : 0;
   next = uint64_t(end - at) + 1;
   return true;
 }
@@ -992,12 +1002,19 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
               ++col;
             } else if (kind != BlankByte) {
               uint64_t skip = 0;
+              bool endsLine = false;
               if (kind == TagByte && o + 48 <= window.length &&
-                  TakeQuickTag(v, s, bytes + o, window.base + int64_t(o), col, skip)) {
+                  TakeQuickTag(v, s, bytes + o, window.base + int64_t(o), col, len == 0, skip,
+                               endsLine)) {
                 style = l.Style;
                 pre = l.PreMode;
                 styleRun = _mm_set1_epi8(char(style));
                 o += skip;
+                if (endsLine) {
+                  col = LineEnd;
+                  leave = true;
+                  break;
+                }
                 if (o >= stop) {
                   leave = true;
                   break;
