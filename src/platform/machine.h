@@ -112,6 +112,10 @@ class Backend {
   virtual std::string ProgramHostPath() const;
 };
 
+// A backend without screen or keyboard (keys run out at once), for machines
+// that only read files.
+std::unique_ptr<Backend> MakeHeadlessBackend();
+
 class Machine {
  public:
   explicit Machine(std::unique_ptr<Backend> backend);

@@ -128,6 +128,16 @@ void ExportText(Viewer& v);
 void PutTextCell(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t style);
 // The export file name for a document path.
 std::string ExportName(const std::string& path);
+// The export's buffer: room behind the flush mark (32 KB) for what one step
+// adds, a row of at most 255 characters and its line end.
+constexpr size_t ExportBufferBytes = 32768 + 512;
+// Writes the buffered output (or hands it to ExportState::sink).
+void FlushExport(Viewer& v);
+void PutExportLineEnd(Viewer& v);
+// Convert mode: lays out and writes the rest of a large piece with helpers
+// on the other cores, the same bytes as line by line. False (nothing done)
+// for a small piece or a machine of one core.
+bool ExportInPieces(Viewer& v);
 
 // ---- page drawing ---------------------------------------------------------
 extern const std::array<uint8_t, 161> KeyBar;  // length 160, then the cells

@@ -12,18 +12,6 @@ namespace qv {
 namespace {
 
 constexpr size_t ExportFlushBytes = 32768;
-// Room behind the flush mark for what one step adds: a row of at most 255
-// characters and its line end.
-constexpr size_t ExportBufferBytes = ExportFlushBytes + 512;
-
-void FlushExport(Viewer& v) {
-  ExportState& e = v.exporting;
-  if (!e.failed && e.pendingBytes != 0) {
-    const int32_t n = int32_t(e.pendingBytes);
-    if (v.pc.WriteFile(e.file, e.pending.data(), n) != n) e.failed = true;
-  }
-  e.pendingBytes = 0;
-}
 
 inline void PutExportByte(Viewer& v, uint8_t b) {
   ExportState& e = v.exporting;
@@ -55,6 +43,19 @@ bool ExportsOntoItself(Viewer& v, const std::string& name) {
 }
 
 }  // namespace
+
+void FlushExport(Viewer& v) {
+  ExportState& e = v.exporting;
+  if (e.sink != nullptr) {
+    e.sink->insert(e.sink->end(), e.pending.begin(), e.pending.begin() + ptrdiff_t(e.pendingBytes));
+  } else if (!e.failed && e.pendingBytes != 0) {
+    const int32_t n = int32_t(e.pendingBytes);
+    if (v.pc.WriteFile(e.file, e.pending.data(), n) != n) e.failed = true;
+  }
+  e.pendingBytes = 0;
+}
+
+void PutExportLineEnd(Viewer& v) { PutLineEnd(v); }
 
 std::string ExportName(const std::string& path) {
   const size_t dot = path.rfind('.');
@@ -110,20 +111,23 @@ void ExportText(Viewer& v) {
     e.OutRow = 1;
     int i = 0;
     PinScanTables(v);
-    do {
-      LayoutLine(v, int16_t(i), int16_t(i));
-      ++i;
-      if (v.settings.ConvertMode) {
-        // Slots 0 to 2 serve as a window that slides after every line, so
-        // a document of any length is written whole.
-        CopyLineEntry(v, 0, 1);
-        CopyLineEntry(v, 1, 2);
-        ClearLineEntry(v, 2);
-        i = 0;
-        --e.OutRow;
-      }
-      // A disk that is full stops the export; the rest would be lost anyway.
-    } while (!e.failed && i <= MaxLines && HasLine(v, i));
+    // A large piece in convert mode is laid out on every core.
+    if (!ExportInPieces(v)) {
+      do {
+        LayoutLine(v, int16_t(i), int16_t(i));
+        ++i;
+        if (v.settings.ConvertMode) {
+          // Slots 0 to 2 serve as a window that slides after every line, so
+          // a document of any length is written whole.
+          CopyLineEntry(v, 0, 1);
+          CopyLineEntry(v, 1, 2);
+          ClearLineEntry(v, 2);
+          i = 0;
+          --e.OutRow;
+        }
+        // A disk that is full stops the export; the rest would be lost anyway.
+      } while (!e.failed && i <= MaxLines && HasLine(v, i));
+    }
     UnpinScanTables(v);
     FlushExport(v);
     if (v.pc.CloseFile(e.file) < 0) e.failed = true;

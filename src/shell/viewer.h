@@ -223,6 +223,14 @@ struct ExportState {
   bool failed = false;
   std::vector<uint8_t> pending;  // buffered output, pendingBytes of it in use
   size_t pendingBytes = 0;
+  std::vector<uint8_t>* sink = nullptr;  // set: output collected here, not written
+  // Convert mode over a large piece (ExportInPieces): the size of the
+  // pieces handed to helpers, the least piece worth it, and what one piece
+  // may hold before it ends early.
+  int64_t PieceBytes = 256 * 1024;
+  int64_t LeastForPieces = 4 * 1024 * 1024;
+  size_t MostPieceBytes = 640 * 1024;
+  size_t MostPieceLines = 32 * 1024;
 };
 
 // ---- subsystem 4: navigation ----------------------------------------------

@@ -1,0 +1,93 @@
+// Convert mode lays a large piece out on several cores: helpers take
+// stretches from a guessed line start, the export takes their lines from
+// where they meet its own. The file written must be the one a line-by-line
+// export writes, whatever the documents and wherever the pieces fall; here
+// the pieces are made small, so that a run meets hundreds of them.
+#include <random>
+
+#include "render/page_drawing_support.h"
+
+namespace {
+
+std::string PiecesRandomDocument(std::mt19937& rng, bool html) {
+  static const std::vector<std::string> pieces = {
+      "word", "ab", "x", "longerwordhere", " ", " ", " ", "  ", "\t", "\n", "\n", "\r\n", "\n\n",
+      "<b>", "</b>", "<i>", "</i>", "<a href=\"x.htm\">", "</a>", "<span>", "</span>", "<pre>",
+      "</pre>", "<p>", "<br>", "<center>", "</center>", "<td>", "<li>", "<dd>", "<tr>", "<hr>",
+      "<h3>", "</h3>", "<!-- c <b> -->", "<script>s</script>", "&amp;", "&#65;", "=41", "\xC5",
+      "\x80\xE0\xAF", "<title>T</title>", "<frame src=f>", "<noframes>n</noframes>",
+      std::string(100, 'w'), "<body>", "<html>"};
+  std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length(20000, 90000);
+  std::string doc = html ? "<html><title>Pieces</title><body>" : "";
+  const int want = length(rng);
+  while (int(doc.size()) < want) doc += pieces[pick(rng)];
+  return doc;
+}
+
+struct PiecesRun {
+  std::unique_ptr<qv::TestBackend> owned = std::make_unique<qv::TestBackend>();
+  qv::Machine pc{std::move(owned)};
+  qv::Viewer v{pc};
+};
+
+std::string ConvertWith(const RenderTempDir& dir, const std::string& name, const std::string& doc,
+                        bool quoted, const qv::ExportState& limits) {
+  const std::string path = dir.Write(name, doc);
+  PiecesRun run;
+  run.v.exporting.PieceBytes = limits.PieceBytes;
+  run.v.exporting.LeastForPieces = limits.LeastForPieces;
+  run.v.exporting.MostPieceBytes = limits.MostPieceBytes;
+  run.v.exporting.MostPieceLines = limits.MostPieceLines;
+  std::vector<std::string> args = {"-C"};
+  if (quoted) args.push_back("-Q");
+  args.push_back(path);
+  EXPECT_EQ(qv::RunViewer(run.v, args), 0);
+  const std::string out = path.substr(0, path.rfind('.')) + ".txt";
+  std::string got = RenderReadFile(out);
+  std::filesystem::remove(out);
+  return got;
+}
+
+TEST(RenderExportPieces, PiecesWriteTheLineByLineExport) {
+  RenderTempDir dir;
+  std::mt19937 rng(1222);
+  qv::ExportState alone;
+  alone.LeastForPieces = INT64_MAX;
+  for (int round = 0; round < 40; ++round) {
+    const bool html = round % 3 != 2;
+    const std::string doc = PiecesRandomDocument(rng, html);
+    const std::string name = html ? "doc.htm" : "doc.asc";
+    const bool quoted = round % 4 == 1;
+    qv::ExportState pieces;
+    pieces.LeastForPieces = 0;
+    pieces.PieceBytes = 600 + int64_t(rng() % 3000);
+    // Some rounds end pieces early, by their characters or their lines.
+    pieces.MostPieceBytes = round % 5 == 3 ? 1500 : 1 << 20;
+    pieces.MostPieceLines = round % 5 == 4 ? 7 : 1 << 20;
+    const std::string want = ConvertWith(dir, name, doc, quoted, alone);
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(ConvertWith(dir, name, doc, quoted, pieces), want) << "round " << round;
+  }
+}
+
+// Pieces that hold only empty lines: their line ends wait for a line with
+// characters, and at the end of the document there is none.
+TEST(RenderExportPieces, EmptyLinesAtTheEndStayUnwritten) {
+  RenderTempDir dir;
+  qv::ExportState alone;
+  alone.LeastForPieces = INT64_MAX;
+  qv::ExportState pieces;
+  pieces.LeastForPieces = 0;
+  pieces.PieceBytes = 1000;
+  std::string text;
+  for (int i = 0; i < 4000; ++i) text += "line " + std::to_string(i) + "\n";
+  for (const std::string& tail : {std::string(20000, '\n'), std::string(5000, '\n') + "end",
+                                  "<html>" + std::string(9000, '\n') + "<p><p><p>"}) {
+    const std::string doc = text + tail;
+    const std::string want = ConvertWith(dir, "tail.asc", doc, false, alone);
+    EXPECT_EQ(ConvertWith(dir, "tail.asc", doc, false, pieces), want);
+  }
+}
+
+}  // namespace
