@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <new>
 #include <cstring>
 
 #include "store/store.h"
@@ -161,8 +162,12 @@ std::string Backend::ProgramHostPath() const {
 
 // ---- Machine --------------------------------------------------------------------
 
+void Machine::FreeMemory::operator()(uint8_t* p) const { std::free(p); }
+
 Machine::Machine(std::unique_ptr<Backend> backend)
-    : backend_(std::move(backend)), mem_(kMemSize, 0) {
+    : backend_(std::move(backend)),
+      mem_(static_cast<uint8_t*>(std::calloc(kMemSize, 1))) {
+  if (!mem_) throw std::bad_alloc();
   files_.resize(kHandleCount);
   char buf[PATH_MAX + 1];
   if (getcwd(buf, sizeof buf)) hostCwd_ = buf;

@@ -261,7 +261,6 @@ class Machine {
   // A one-line message on standard error (fatal start-up failures).
   void WriteStandardError(const std::string& text) { backend_->ErrorOutput(text); }
 
-  const std::vector<uint8_t>& memory() const { return mem_; }
 
   // Host file handles kept open for DOS handles (index = DOS handle).
   struct OpenHostFile {
@@ -297,7 +296,12 @@ class Machine {
   void SettleAllTruncations();
 
   std::unique_ptr<Backend> backend_;
-  std::vector<uint8_t> mem_;
+  // The megabyte comes zeroed from the host and is only backed where it is
+  // touched: a machine that reads a few blocks costs a few pages.
+  struct FreeMemory {
+    void operator()(uint8_t* p) const;
+  };
+  std::unique_ptr<uint8_t[], FreeMemory> mem_;
   ReadBuffer readBuffer_;  // for reads into memory off a 64-byte line
   // arena: list of [segment, paragraphs) blocks in use
   uint16_t arenaBase_ = 0x1000;
