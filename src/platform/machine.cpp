@@ -184,6 +184,7 @@ Machine::~Machine() {
     }
   }
   SettleAllTruncations();
+  readAhead_.Drop();
   for (auto& f : files_)
     if (f.fd >= 0) close(f.fd);
 }
@@ -323,6 +324,7 @@ int Machine::SettleBefore(OpenHostFile& f) {
 }
 
 void Machine::SettleAllTruncations() {
+  readAhead_.Drop();
   // A cut that fails here stays pending: the close reports it.
   if (pendingTruncations_ == 0) return;
   for (OpenHostFile& f : files_)
@@ -373,11 +375,39 @@ int Machine::CreateFile(const std::string& dosPath) {
   return h;
 }
 
+int Machine::CatchUpHostOffset(OpenHostFile& f) {
+  if (!f.hostOffsetBehind) return DosErrNone;
+  f.hostOffsetBehind = false;
+  if (lseek(f.fd, off_t(f.position), SEEK_SET) < 0) {
+    f.positionKnown = false;
+    return -DosErrorOfErrno(errno);
+  }
+  return DosErrNone;
+}
+
 int32_t Machine::ReadFile(int handle, uint8_t* buffer, int32_t count) {
   OpenHostFile* f = HandleFile(handle);
   if (!f) return -DosErrInvalidHandle;
   if (int r = SettleBefore(*f); r < 0) return r;
   if (count <= 0) return 0;
+  // A read straight on from the last one takes what was read ahead.
+  const bool straightOn = f->regular && f->positionKnown && f->position == f->lastReadEnd;
+  if (straightOn) {
+    std::ptrdiff_t got = 0;
+    int error = 0;
+    if (readAhead_.Take(f->fd, f->position, buffer, size_t(count), got, error)) {
+      if (got < 0) {
+        f->positionKnown = false;
+        f->hostOffsetBehind = false;
+        return error == EISDIR ? -DosErrAccessDenied : -DosErrReadFault;
+      }
+      f->position += got;
+      f->lastReadEnd = f->position;
+      f->hostOffsetBehind = true;
+      return int32_t(got);
+    }
+  }
+  if (int r = CatchUpHostOffset(*f); r < 0) return r;
   int32_t done = 0;
   while (done < count) {
     const ssize_t n = ReadIntoMemory(f->fd, buffer + done, size_t(count - done), readBuffer_);
@@ -391,6 +421,12 @@ int32_t Machine::ReadFile(int handle, uint8_t* buffer, int32_t count) {
     done += int32_t(n);
   }
   f->position += done;
+  if (f->positionKnown) {
+    // The second read of a run straight on starts reading ahead.
+    if (straightOn && done == count && count >= 4096)
+      readAhead_.Follow(f->fd, f->device, f->inode, f->position);
+    f->lastReadEnd = f->position;
+  }
   return done;
 }
 
@@ -403,6 +439,10 @@ int32_t Machine::WriteFile(int handle, const uint8_t* buffer, int32_t count) {
   if (count == 0 || !f->truncationPending) {
     if (int r = SettleBefore(*f); r < 0) return r;
   }
+  // What was read ahead of this file may be what this write replaces.
+  if (f->regular) readAhead_.DropIfOf(f->device, f->inode);
+  f->lastReadEnd = -1;
+  if (int r = CatchUpHostOffset(*f); r < 0) return r;
   if (count == 0) {
     // DOS truncates the file at the current position on a zero-byte write.
     off_t pos = lseek(f->fd, 0, SEEK_CUR);
@@ -438,6 +478,7 @@ int Machine::SeekFile(int handle, int32_t position) {
   if (int r = SettleBefore(*f); r < 0) return r;
   if (position < 0) position = 0;
   if (f->positionKnown && f->position == position) return DosErrNone;
+  f->hostOffsetBehind = false;
   if (lseek(f->fd, off_t(position), SEEK_SET) < 0) {
     f->positionKnown = false;
     return -DosErrorOfErrno(errno);
@@ -459,6 +500,7 @@ int32_t Machine::FileSize(int handle) {
 int Machine::CloseFile(int handle) {
   OpenHostFile* f = HandleFile(handle);
   if (!f) return -DosErrInvalidHandle;
+  readAhead_.Drop();
   int r = SettleTruncation(*f);
   if (f->truncationPending) --pendingTruncations_;
   close(f->fd);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/aligned_read.h"
+#include "platform/read_ahead.h"
 
 namespace qv {
 
@@ -278,6 +279,10 @@ class Machine {
     // costs no call.
     bool positionKnown = false;
     int64_t position = 0;
+    // Reads taken from the read ahead leave the host offset behind the
+    // position; anything that uses the host offset moves it there first.
+    bool hostOffsetBehind = false;
+    int64_t lastReadEnd = -1;  // a read that starts here reads straight on
   };
 
  private:
@@ -293,7 +298,11 @@ class Machine {
   // handle on the same host file.
   int SettleBefore(OpenHostFile& f);
   // Before a path-level operation, a child program or the end.
+  // Also drops what was read ahead: every path-level operation (opening,
+  // creating, deleting, renaming, listing, a child) calls it first.
   void SettleAllTruncations();
+  // The host offset of f where its position says, before a call that uses it.
+  int CatchUpHostOffset(OpenHostFile& f);
 
   std::unique_ptr<Backend> backend_;
   // The megabyte comes zeroed from the host and is only backed where it is
@@ -308,6 +317,8 @@ class Machine {
   uint16_t arenaTop_ = 0xA000;
   std::map<uint16_t, uint16_t> blocks_;
   std::vector<OpenHostFile> files_;
+  // After files_: it goes first, before their descriptors are closed.
+  ReadAhead readAhead_;
   int pendingTruncations_ = 0;
   std::string hostCwd_;
   // Aliases handed out (current directory, search results) and the host
