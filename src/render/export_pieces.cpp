@@ -145,13 +145,7 @@ struct PieceHelper {
       } else {
         ++piece.trailingEmpty;
       }
-      SetLineStart(v, 0, LineStart(v, 1));
-      SetLineFlags(v, 0, LineFlags(v, 1));
-      SetLineStyle(v, 0, LineStyle(v, 1));
-      SetLineStart(v, 1, LineStart(v, 2));
-      SetLineFlags(v, 1, LineFlags(v, 2));
-      SetLineStyle(v, 1, LineStyle(v, 2));
-      ClearLineEntry(v, 2);
+      SlideExportWindow(v);
       if (!HasLine(v, 0) || LineStart(v, 0) >= piece.until) break;
       if (bytes.size() >= mostBytes || marks.size() >= mostLines) break;
     }
@@ -215,13 +209,7 @@ const LineMark* MeetingMark(const ExportPiece& piece, int32_t start, uint8_t fla
 // One line of the export the ordinary way: slot 0 laid out, the window slid.
 void ExportOneLine(Viewer& v) {
   LayoutLine(v, 0, 0);
-  SetLineStart(v, 0, LineStart(v, 1));
-  SetLineFlags(v, 0, LineFlags(v, 1));
-  SetLineStyle(v, 0, LineStyle(v, 1));
-  SetLineStart(v, 1, LineStart(v, 2));
-  SetLineFlags(v, 1, LineFlags(v, 2));
-  SetLineStyle(v, 1, LineStyle(v, 2));
-  ClearLineEntry(v, 2);
+  SlideExportWindow(v);
   --v.exporting.OutRow;
 }
 

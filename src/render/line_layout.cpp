@@ -112,6 +112,16 @@ inline uint32_t SpecialMask(__m128i x, __m128i below, const __m128i* specials) {
   return (uint32_t(~_mm_movemask_epi8(low)) & 0xFFFFu) | uint32_t(_mm_movemask_epi8(hit));
 }
 
+// One bit per '>' among the 32 bytes at at.
+inline uint32_t CloseMask32(const uint8_t* at) {
+  const __m128i gt = _mm_set1_epi8('>');
+  return uint32_t(_mm_movemask_epi8(
+             _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), gt))) |
+         uint32_t(_mm_movemask_epi8(
+             _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), gt)))
+             << 16;
+}
+
 // One bit per byte of x below the first plain byte.
 inline uint32_t BelowMask(__m128i x, __m128i below) {
   return uint32_t(~_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(below, x), _mm_setzero_si128()))) &
@@ -450,14 +460,7 @@ collected:
     // Attributes are short: 32 bytes of the window are looked at first,
     // the sweep below takes the rest.
     while (uint64_t(s.p - w.base) + 32 <= w.length) {
-      const uint8_t* at = w.bytes + (s.p - w.base);
-      const __m128i gt = _mm_set1_epi8('>');
-      const uint32_t mask =
-          uint32_t(_mm_movemask_epi8(
-              _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), gt))) |
-          uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(
-              _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), gt)))
-              << 16;
+      const uint32_t mask = CloseMask32(w.bytes + (s.p - w.base));
       if (mask != 0) {
         s.p += __builtin_ctz(mask);
         closed = true;
@@ -652,13 +655,7 @@ inline bool TakeQuickTag(Viewer& v, LineScan& s, const uint8_t* at, int64_t pos,
   if (uint32_t(code + 11) > 25u || ((quick >> (code + 11)) & 1u) == 0) return false;
   if ((code == 4 || code == 7) && lineEmpty) return false;
   const uint8_t* const from = at + 1 + len;
-  const __m128i gt = _mm_set1_epi8('>');
-  const uint32_t close =
-      uint32_t(_mm_movemask_epi8(
-          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), gt))) |
-      uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)), gt)))
-          << 16;
+  const uint32_t close = CloseMask32(from);
   if (close == 0) return false;
   const uint8_t* const end = from + __builtin_ctz(close);
 

@@ -134,6 +134,8 @@ constexpr size_t ExportBufferBytes = 32768 + 512;
 // Writes the buffered output (or hands it to ExportState::sink).
 void FlushExport(Viewer& v);
 void PutExportLineEnd(Viewer& v);
+// Convert mode's step after each line: slots 1 and 2 move to 0 and 1.
+void SlideExportWindow(Viewer& v);
 // Convert mode: lays out and writes the rest of a large piece with helpers
 // on the other cores, the same bytes as line by line. False (nothing done)
 // for a small piece or a machine of one core.

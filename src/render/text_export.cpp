@@ -24,12 +24,6 @@ void PutLineEnd(Viewer& v) {
   PutExportByte(v, 0x0A);
 }
 
-// Slot n := slot n + 1, the whole 6-byte entry.
-void CopyLineEntry(Viewer& v, int to, int from) {
-  SetLineStart(v, to, LineStart(v, from));
-  SetLineFlags(v, to, LineFlags(v, from));
-  SetLineStyle(v, to, LineStyle(v, from));
-}
 
 // True when the export name resolves to the document being exported (a
 // ".txt" document): creating the file would truncate it under the layout
@@ -56,6 +50,18 @@ void FlushExport(Viewer& v) {
 }
 
 void PutExportLineEnd(Viewer& v) { PutLineEnd(v); }
+
+// Slots 0 to 2 serve as a window that slides after every line, so a
+// document of any length is written whole: slot n := slot n + 1, the whole
+// 6-byte entry, and slot 2 empty.
+void SlideExportWindow(Viewer& v) {
+  for (int n = 0; n < 2; ++n) {
+    SetLineStart(v, n, LineStart(v, n + 1));
+    SetLineFlags(v, n, LineFlags(v, n + 1));
+    SetLineStyle(v, n, LineStyle(v, n + 1));
+  }
+  ClearLineEntry(v, 2);
+}
 
 std::string ExportName(const std::string& path) {
   const size_t dot = path.rfind('.');
@@ -117,11 +123,7 @@ void ExportText(Viewer& v) {
         LayoutLine(v, int16_t(i), int16_t(i));
         ++i;
         if (v.settings.ConvertMode) {
-          // Slots 0 to 2 serve as a window that slides after every line, so
-          // a document of any length is written whole.
-          CopyLineEntry(v, 0, 1);
-          CopyLineEntry(v, 1, 2);
-          ClearLineEntry(v, 2);
+          SlideExportWindow(v);
           i = 0;
           --e.OutRow;
         }

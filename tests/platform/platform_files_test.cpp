@@ -17,12 +17,7 @@ TEST_F(PlatformPaths, ResolverMatchesCaseAliasesAndExactFirst) {
   Put("ReadMe.txt", "mixed");
   Put("Docs/Subdirectory/Page.HTM", "p");
   Put("page.htm.bak", "b");
-  struct Case {
-    std::string dos;
-    std::string host;  // empty: does not resolve
-    int err;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ResolveCase> cases = {
       {Dos("index.html"), Host("index.html"), 0},
       {Dos("INDEX.HTML"), Host("index.html"), 0},
       {Dos("INDEX~1.HTM"), Host("index.html"), 0},
@@ -42,18 +37,7 @@ TEST_F(PlatformPaths, ResolverMatchesCaseAliasesAndExactFirst) {
       {"D:" + dir.string() + "/index.html", "", qv::DosErrPathNotFound},
       {"", "", qv::DosErrPathNotFound},
   };
-  for (const Case& c : cases) {
-    std::string host;
-    int err = 0;
-    bool ok = pc->ResolvePath(c.dos, host, err);
-    if (c.host.empty()) {
-      EXPECT_FALSE(ok) << c.dos;
-      EXPECT_EQ(err, c.err) << c.dos;
-    } else {
-      EXPECT_TRUE(ok) << c.dos;
-      EXPECT_EQ(host, c.host) << c.dos;
-    }
-  }
+  ExpectResolutions(*pc, cases);
 }
 
 TEST_F(PlatformPaths, CreateLowerCasesOnlyANewName) {

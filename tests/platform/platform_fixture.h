@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
 #include "platform/test_backend.h"
@@ -49,5 +50,27 @@ class PlatformTest : public ::testing::Test {
   std::unique_ptr<qv::Machine> pc;
   std::filesystem::path dir;
 };
+
+// A DOS path and the host path it resolves to (empty: it does not, with
+// that DOS error).
+struct ResolveCase {
+  std::string dos, host;
+  int err;
+};
+
+inline void ExpectResolutions(qv::Machine& pc, const std::vector<ResolveCase>& cases) {
+  for (const ResolveCase& c : cases) {
+    std::string host;
+    int err = 0;
+    bool ok = pc.ResolvePath(c.dos, host, err);
+    if (c.host.empty()) {
+      EXPECT_FALSE(ok) << c.dos;
+      EXPECT_EQ(err, c.err) << c.dos;
+    } else {
+      EXPECT_TRUE(ok) << c.dos;
+      EXPECT_EQ(host, c.host) << c.dos;
+    }
+  }
+}
 
 }  // namespace qv_platform_test

@@ -23,11 +23,7 @@ TEST_F(PlatformResolve, NamesDifferingOnlyInCaseFallThroughInOrder) {
   Put("DOCS/c/x.txt", "x");
   Put("dir-alpha-x/one.txt", "1");
   Put("dir-alpha-y/two.txt", "2");
-  struct Case {
-    std::string dos, host;  // host empty: does not resolve
-    int err;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ResolveCase> cases = {
       {Dos("docs/b.txt"), Host("docs/b.txt"), 0},
       {Dos("docs/A.TXT"), Host("Docs/a.txt"), 0},  // exact "docs" has no A.TXT
       {Dos("docs/c/x.txt"), Host("DOCS/c/x.txt"), 0},
@@ -40,18 +36,7 @@ TEST_F(PlatformResolve, NamesDifferingOnlyInCaseFallThroughInOrder) {
       {Dos("DIR-AL~1/TWO.TXT"), Host("dir-alpha-y/two.txt"), 0},
       {Dos("DIR-AL~1/THREE.TXT"), "", qv::DosErrFileNotFound},
   };
-  for (const Case& c : cases) {
-    std::string host;
-    int err = 0;
-    bool ok = pc->ResolvePath(c.dos, host, err);
-    if (c.host.empty()) {
-      EXPECT_FALSE(ok) << c.dos;
-      EXPECT_EQ(err, c.err) << c.dos;
-    } else {
-      EXPECT_TRUE(ok) << c.dos;
-      EXPECT_EQ(host, c.host) << c.dos;
-    }
-  }
+  ExpectResolutions(*pc, cases);
 }
 
 // Waits until the directory has been still long enough for a listing of it
