@@ -497,6 +497,15 @@ int32_t Machine::FileSize(int handle) {
   return int32_t(std::min<int64_t>(st.st_size, 0x7FFFFFFF));
 }
 
+bool Machine::FileIdentity(int handle, uint64_t& device, uint64_t& inode) const {
+  if (handle < kFirstFileHandle || handle >= kHandleCount || files_[handle].fd < 0) return false;
+  struct stat st;
+  if (fstat(files_[handle].fd, &st) != 0) return false;
+  device = uint64_t(st.st_dev);
+  inode = uint64_t(st.st_ino);
+  return true;
+}
+
 int Machine::CloseFile(int handle) {
   OpenHostFile* f = HandleFile(handle);
   if (!f) return -DosErrInvalidHandle;

@@ -178,6 +178,9 @@ class Machine {
   // Size clamped to 7FFFFFFFh; negative DOS error code on a bad handle.
   int32_t FileSize(int handle);
   int CloseFile(int handle);
+  // The host file behind a handle (device and inode): false for a handle
+  // that is not open.
+  bool FileIdentity(int handle, uint64_t& device, uint64_t& inode) const;
   int DeleteFile(const std::string& dosPath);
   // Renames a file, replacing the target if it exists (src/platform/rename_file.cpp).
   int RenameFile(const std::string& fromDos, const std::string& toDos);

@@ -73,7 +73,11 @@ struct PieceSetup {
   std::array<uint8_t, 256> displayMap{};
   int16_t selectedLink = 0;
   uint16_t screenWidth = 80;
-  std::string path;
+  // The document by its host path, and the file that must be found there:
+  // a DOS name with a "~1" alias may stand for another file on a machine
+  // that did not hand the alias out.
+  std::string hostPath;
+  uint64_t device = 0, inode = 0;
   int32_t docEnd = 0;
   uint8_t guessFlags = 0x40;
   size_t mostBytes = 0;
@@ -97,8 +101,12 @@ struct PieceHelper {
     if (!AllocDosBlock(pc, v.lines.block, LineTableBytes)) return;
     AttachLineTable(v);
     ResetLineTable(v);
-    v.doc.DocHandle = OpenDocument(v, setup.path);
+    v.doc.DocHandle = OpenDocument(v, pc.DosFormOf(setup.hostPath));
     if (v.doc.DocHandle < 0) return;
+    uint64_t device = 0, inode = 0;
+    if (!pc.FileIdentity(v.cache.slots[size_t(v.doc.DocHandle)].file, device, inode) ||
+        device != setup.device || inode != setup.inode)
+      return;
     v.doc.DocEnd = setup.docEnd;
     v.screen.ScreenOutput = false;
     v.screen.CellWriter = PutTextCell;
@@ -271,7 +279,11 @@ bool ExportInPieces(Viewer& v) {
   setup.displayMap = v.encoding.DisplayMap;
   setup.selectedLink = v.layout.SelectedLink;
   setup.screenWidth = v.pc.PeekWord(0x40, 0x4A);
-  setup.path = ShortPathForm(v.doc.CurrentPath);
+  int err = 0;
+  if (v.doc.DocHandle < 0 ||
+      !v.pc.ResolvePath(ShortPathForm(v.doc.CurrentPath), setup.hostPath, err) ||
+      !v.pc.FileIdentity(v.cache.slots[size_t(v.doc.DocHandle)].file, setup.device, setup.inode))
+    return false;
   setup.docEnd = v.doc.DocEnd;
   setup.mostBytes = limits.MostPieceBytes;
   setup.mostLines = std::max<size_t>(limits.MostPieceLines, 1);

@@ -192,4 +192,22 @@ TEST(RenderTextExport, TextDocumentIsNotExportedOverItself) {
   EXPECT_NE(run.backend->errorLog.find("Cannot write file "), std::string::npos);
 }
 
+
+// Two directories that share their "~1" alias, each with a page of the same
+// name: the one named is converted, whichever comes first in the listing.
+TEST(RenderTextExport, ConvertOpensTheNamedFileBehindASharedAlias) {
+  RenderTempDir dir;
+  for (const char* sub : {"project-notes", "project-plans"}) {
+    std::filesystem::create_directories(dir.path / sub);
+    dir.Write(std::string(sub) + "/page.htm", std::string("<html>from ") + sub);
+  }
+  for (const char* sub : {"project-plans", "project-notes"}) {
+    ExportRun run;
+    const std::string doc = (dir.path / sub / "page.htm").string();
+    EXPECT_EQ(run.Run({"-C", doc}), 0);
+    const std::string got = RenderReadFile((dir.path / sub / "page.txt").string());
+    EXPECT_NE(got.find(std::string("from ") + sub), std::string::npos) << sub << ": " << got;
+  }
+}
+
 }  // namespace
