@@ -21,14 +21,16 @@ namespace {
 // Smaller reads are not worth the second copy.
 constexpr size_t DirectBelow = 2048;
 
-void CopyToUnaligned(uint8_t* to, const uint8_t* from, size_t n) {
+}  // namespace
+
+void CopyIntoMemory(uint8_t* to, const uint8_t* from, size_t n) {
   size_t i = 0;
 #if defined(__SSE2__)
   for (; i + 64 <= n; i += 64) {
-    const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(from + i));
-    const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(from + i + 16));
-    const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(from + i + 32));
-    const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(from + i + 48));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 48));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), a);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 16), b);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 32), c);
@@ -38,17 +40,12 @@ void CopyToUnaligned(uint8_t* to, const uint8_t* from, size_t n) {
   std::memcpy(to + i, from + i, n - i);
 }
 
-}  // namespace
-
 std::ptrdiff_t ReadIntoMemory(int fd, uint8_t* to, size_t count, ReadBuffer& buffer) {
   if (count < DirectBelow || (reinterpret_cast<uintptr_t>(to) & 63u) == 0)
     return read(fd, to, count);
-  if (!buffer.bytes) {
-    buffer.bytes.reset(static_cast<uint8_t*>(::operator new[](ReadBuffer::Size,
-                                                              std::align_val_t(4096))));
-  }
+  if (!buffer.bytes) buffer.bytes = NewPageAlignedBytes(ReadBuffer::Size);
   const ssize_t n = read(fd, buffer.bytes.get(), count < ReadBuffer::Size ? count : ReadBuffer::Size);
-  if (n > 0) CopyToUnaligned(to, buffer.bytes.get(), size_t(n));
+  if (n > 0) CopyIntoMemory(to, buffer.bytes.get(), size_t(n));
   return n;
 }
 

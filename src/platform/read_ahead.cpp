@@ -16,8 +16,6 @@
 
 namespace qv {
 
-void ReadAhead::Free::operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t(4096)); }
-
 ReadAhead::~ReadAhead() {
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -40,7 +38,7 @@ void ReadAhead::Follow(int fd, uint64_t device, uint64_t inode, int64_t offset) 
   changed_.wait(hold, [&] { return Idle(); });
   if (!worker_.joinable()) {
     try {
-      buffers_.reset(static_cast<uint8_t*>(::operator new[](2 * Stretch, std::align_val_t(4096))));
+      buffers_ = NewPageAlignedBytes(2 * Stretch);
       worker_ = std::thread([this] { Run(); });
     } catch (...) {
       failed_ = true;  // reads stay ordinary reads
@@ -75,7 +73,7 @@ bool ReadAhead::Take(int fd, int64_t offset, uint8_t* to, size_t count, std::ptr
   } else {
     got = std::clamp<std::ptrdiff_t>(p.got - std::ptrdiff_t(into), 0, std::ptrdiff_t(count));
     error = 0;
-    if (got > 0) std::memcpy(to, buffers_.get() + size_t(k) * Stretch + size_t(into), size_t(got));
+    if (got > 0) CopyIntoMemory(to, buffers_.get() + size_t(k) * Stretch + size_t(into), size_t(got));
   }
   // A stretch read to its end makes room for the one after the other.
   const bool whole = p.got == std::ptrdiff_t(Stretch);

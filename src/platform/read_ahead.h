@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/aligned_read.h"
+
 namespace qv {
 
 class ReadAhead {
@@ -43,9 +45,6 @@ class ReadAhead {
     bool reading = false;  // the worker is in it
     bool held = false;     // wanted, being read or read
   };
-  struct Free {
-    void operator()(uint8_t* p) const;
-  };
   void Run();
   void Want(Part& p, int64_t offset);
   bool Idle() const { return !parts_[0].reading && !parts_[1].reading; }
@@ -53,7 +52,7 @@ class ReadAhead {
   std::mutex lock_;
   std::condition_variable changed_;
   std::thread worker_;
-  std::unique_ptr<uint8_t[], Free> buffers_;  // two stretches
+  PageAlignedBytes buffers_;  // two stretches
   Part parts_[2];
   bool stop_ = false;
   bool failed_ = false;  // no worker could be had

@@ -137,8 +137,7 @@ struct PieceHelper {
     SetLineStyle(v, 0, 0x80);
     ClearLineEntry(v, 1);
     ClearLineEntry(v, 2);
-    size_t lastWithCharacters = 0;
-    bool anyWithCharacters = false;
+    size_t lastWithCharacters = 0;  // 0: no line had any
     for (;;) {
       const uint32_t at = uint32_t(bytes.size() + e.pendingBytes);
       marks.push_back({LineStart(v, 0), LineFlags(v, 0), at});
@@ -148,7 +147,6 @@ struct PieceHelper {
       LayoutLine(v, 0, 0);
       if (bytes.size() + e.pendingBytes != before) {
         lastWithCharacters = bytes.size() + e.pendingBytes;
-        anyWithCharacters = true;
         piece.trailingEmpty = 0;
       } else {
         ++piece.trailingEmpty;
@@ -159,7 +157,7 @@ struct PieceHelper {
     }
     FlushExport(v);
     e.sink = nullptr;
-    bytes.resize(anyWithCharacters ? lastWithCharacters : 0);
+    bytes.resize(lastWithCharacters);
     piece.nextStart = LineStart(v, 0);
     piece.nextFlags = LineFlags(v, 0);
     piece.nextStyle = LineStyle(v, 0);

@@ -102,14 +102,13 @@ inline const ScanTables& CurrentScanTables(Viewer& v) {
 
 #if defined(__SSE2__)
 // One bit per byte of x that ends a run of plain characters.
-inline uint32_t SpecialMask(__m128i x, __m128i below, const __m128i* specials) {
-  // x < below exactly when below - x (saturated) is not zero.
-  const __m128i low = _mm_cmpeq_epi8(_mm_subs_epu8(below, x), _mm_setzero_si128());
+// (The bytes below the first plain one come from BelowMask.)
+inline uint32_t SpecialMask(__m128i x, const __m128i* specials) {
   __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(x, specials[0]), _mm_cmpeq_epi8(x, specials[1]));
   hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(x, specials[2]), _mm_cmpeq_epi8(x, specials[3])));
   hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(x, specials[4]), _mm_cmpeq_epi8(x, specials[5])));
   hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(x, specials[6]), _mm_cmpeq_epi8(x, specials[7])));
-  return (uint32_t(~_mm_movemask_epi8(low)) & 0xFFFFu) | uint32_t(_mm_movemask_epi8(hit));
+  return uint32_t(_mm_movemask_epi8(hit));
 }
 
 // One bit per '>' among the 32 bytes at at.
@@ -131,12 +130,11 @@ inline uint32_t BelowMask(__m128i x, __m128i below) {
 // The same mask in two halves when the first five specials are the bytes
 // below 80h and the last three those above: the second half is only needed
 // for a piece that holds a byte above 7Fh.
-inline uint32_t LowSpecialMask(__m128i x, __m128i below, const __m128i* specials) {
-  const __m128i low = _mm_cmpeq_epi8(_mm_subs_epu8(below, x), _mm_setzero_si128());
+inline uint32_t LowSpecialMask(__m128i x, const __m128i* specials) {
   __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(x, specials[0]), _mm_cmpeq_epi8(x, specials[1]));
   hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(x, specials[2]), _mm_cmpeq_epi8(x, specials[3])));
   hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, specials[4]));
-  return (uint32_t(~_mm_movemask_epi8(low)) & 0xFFFFu) | uint32_t(_mm_movemask_epi8(hit));
+  return uint32_t(_mm_movemask_epi8(hit));
 }
 
 inline uint32_t HighSpecialMask(__m128i x, const __m128i* specials) {
@@ -869,7 +867,7 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
                 const __m128i x =
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + o0 + 16 * q));
                 const uint32_t b = BelowMask(x, below);
-                hits |= uint64_t(LowSpecialMask(x, below, specials) | b) << (16 * q);
+                hits |= uint64_t(LowSpecialMask(x, specials) | b) << (16 * q);
                 blanks |= uint64_t(b) << (16 * q);
                 spaces |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(0x20)))))
                           << (16 * q);
@@ -888,7 +886,7 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
                 const __m128i x =
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + o0 + 16 * q));
                 const uint32_t b = BelowMask(x, below);
-                hits |= uint64_t(SpecialMask(x, below, specials) | b) << (16 * q);
+                hits |= uint64_t(SpecialMask(x, specials) | b) << (16 * q);
                 blanks |= uint64_t(b) << (16 * q);
                 spaces |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(0x20)))))
                           << (16 * q);

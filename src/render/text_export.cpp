@@ -19,10 +19,6 @@ inline void PutExportByte(Viewer& v, uint8_t b) {
   if (e.pendingBytes >= ExportFlushBytes) FlushExport(v);
 }
 
-void PutLineEnd(Viewer& v) {
-  PutExportByte(v, 0x0D);
-  PutExportByte(v, 0x0A);
-}
 
 
 // True when the export name resolves to the document being exported (a
@@ -38,6 +34,11 @@ bool ExportsOntoItself(Viewer& v, const std::string& name) {
 
 }  // namespace
 
+void PutExportLineEnd(Viewer& v) {
+  PutExportByte(v, 0x0D);
+  PutExportByte(v, 0x0A);
+}
+
 void FlushExport(Viewer& v) {
   ExportState& e = v.exporting;
   if (e.sink != nullptr) {
@@ -48,8 +49,6 @@ void FlushExport(Viewer& v) {
   }
   e.pendingBytes = 0;
 }
-
-void PutExportLineEnd(Viewer& v) { PutLineEnd(v); }
 
 // Slots 0 to 2 serve as a window that slides after every line, so a
 // document of any length is written whole: slot n := slot n + 1, the whole
@@ -74,7 +73,7 @@ void PutTextCell(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t styl
   // Lines that drew nothing get their line ends here, with the next line
   // that has characters.
   while (v.exporting.OutRow < int32_t(row)) {
-    PutLineEnd(v);
+    PutExportLineEnd(v);
     ++v.exporting.OutRow;
   }
   PutExportByte(v, ch);
@@ -84,7 +83,7 @@ void PutTextRow(Viewer& v, uint16_t row, const uint8_t* chars, int count) {
   if (count <= 0) return;
   ExportState& e = v.exporting;
   while (e.OutRow < int32_t(row)) {
-    PutLineEnd(v);
+    PutExportLineEnd(v);
     ++e.OutRow;
   }
   // A row longer than the room behind the mark (wider than any screen)
@@ -113,7 +112,7 @@ void ExportText(Viewer& v) {
     v.screen.CellWriter = PutTextCell;
     e.pending.assign(ExportBufferBytes, 0);
     for (char c : v.doc.DocTitle) PutExportByte(v, uint8_t(c));
-    PutLineEnd(v);
+    PutExportLineEnd(v);
     e.OutRow = 1;
     int i = 0;
     PinScanTables(v);
