@@ -131,6 +131,7 @@ int32_t OpenAndPass(qv::Viewer& v, const std::string& dosPath) {
   l.PreMode = true;
   l.FrameMode = false;
   l.ScriptDepth = 0;
+  v.doc.CurrentPath = dosPath;
   v.doc.DocHandle = qv::OpenDocument(v, dosPath);
   if (v.doc.DocHandle < 0) return -1;
   v.doc.DocEnd = qv::DocumentSize(v, v.doc.DocHandle);
@@ -150,10 +151,12 @@ int32_t OpenAndPass(qv::Viewer& v, const std::string& dosPath) {
   const qv::CellWriterProc writer = v.screen.CellWriter;
   v.screen.CellWriter = qv::DropCell;
   qv::PinScanTables(v);
-  do {
-    qv::LayoutLine(v, 1, n);
-    n = int16_t(n + 1);
-  } while (qv::LineStart(v, n) < qv::NoLine && n < qv::MaxLines);
+  if (!qv::FullPassInPieces(v)) {
+    do {
+      qv::LayoutLine(v, 1, n);
+      n = int16_t(n + 1);
+    } while (qv::LineStart(v, n) < qv::NoLine && n < qv::MaxLines);
+  }
   qv::UnpinScanTables(v);
   v.screen.CellWriter = writer;
   v.lines.LineCount = n >= qv::MaxLines ? int16_t(qv::MaxLines - 1) : n;
@@ -165,7 +168,8 @@ int32_t OpenAndPass(qv::Viewer& v, const std::string& dosPath) {
   return covered;
 }
 
-void BM_FullPass(benchmark::State& state, bool html) {
+// alone: line by line on one core, as on a machine without helpers.
+void BM_FullPass(benchmark::State& state, bool html, bool alone) {
   fs::path file = BenchFile(html);
   if (!fs::exists(file)) {
     state.SkipWithError(("no file " + file.string()).c_str());
@@ -176,6 +180,7 @@ void BM_FullPass(benchmark::State& state, bool html) {
     state.SkipWithError("no memory for the line table");
     return;
   }
+  if (alone) f.v.exporting.LeastForPieces = INT64_MAX;
   std::string dosPath = f.pc.DosFormOf(file.string());
   int64_t bytes = 0;
   int32_t covered = 0;
@@ -220,8 +225,14 @@ void BM_ReadFile(benchmark::State& state, bool html) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_FullPass, html, true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_FullPass, text, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FullPass, html, true, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FullPass, text, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FullPass, html_one_core, true, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_FullPass, text_one_core, false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_ReadFile, html, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ReadFile, text, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

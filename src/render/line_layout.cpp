@@ -329,6 +329,7 @@ bool FirstAttributeIs(Viewer& v, int64_t q, uint8_t letter) {
 
 void StartLink(Viewer& v) {
   LayoutState& l = v.layout;
+  ++l.StyleSets;
   l.Style |= v.masks.LinkOrMask;
   if (l.SelectedLink == l.LinkCount) l.Style ^= v.masks.LinkSelectXor;
   l.LinkCount = int16_t(l.LinkCount + 1);
@@ -336,6 +337,7 @@ void StartLink(Viewer& v) {
 
 void EndLink(Viewer& v) {
   LayoutState& l = v.layout;
+  ++l.StyleSets;
   l.Style = uint8_t((l.Style & v.masks.LinkEndAnd) | v.masks.LinkEndOr);
 }
 
@@ -508,6 +510,7 @@ collected:
       break;
     case 2:
       if (empty) {
+        ++l.StyleSets;
         l.Style = 0x80;
         AddChars(v, s, CodeTable[v.encoding.EncodingIndex & 3][0xDF], W);
         s.Col = LineEnd;
@@ -519,9 +522,11 @@ collected:
       }
       break;
     case 3:
+      ++l.LastingSteps;
       v.doc.DocTitle.assign(80, ' ');
       break;
     case -3:
+      ++l.LastingSteps;
       EndTitle(v, W);
       s.Col = 0;
       s.BreakCol = 0;
@@ -586,6 +591,7 @@ collected:
       AddChar(v, s, 0x11);
       break;
     case 16:
+      ++l.LastingSteps;
       l.FrameMode = true;
       if (FirstAttributeIs(v, s.BreakPos + 6, 'S')) {
         StartLink(v);
@@ -600,6 +606,7 @@ collected:
       }
       break;
     case 17: {
+      ++l.LastingSteps;
       const int32_t from = int32_t(std::min<int64_t>(s.p, INT32_MAX));
       s.p = int64_t(FindText(v, "</NOFRAMES>", from)) + 10;
       break;
@@ -607,9 +614,11 @@ collected:
     default:
       if (code >= 33 && code <= 41) {
         s.Col = LineEnd;
+        ++l.StyleSets;
         l.Style = uint8_t(code + 0x68);
       } else if (code <= -33 && code >= -41) {
         s.Col = LineEnd;
+        ++l.StyleSets;
         l.Style = 0x80;
         SetBreak(s, s.p + 1, l.Style);
       }
@@ -700,29 +709,6 @@ void OpenWindow(Viewer& v, int64_t p, int64_t docEnd, ByteWindow& w) {
   w.bytes = b.bytes;
   w.base = b.base;
   w.length = uint64_t(end - b.base);
-}
-
-// The entry of the line after line n. From slot 9999 on the table slides,
-// so the full pass reads on to the end of a long piece while the table
-// keeps its last line in slot 9999: the entry goes into slot 9999, slot
-// 10000 keeps its flags and style with no start. Written straight from the
-// values: copied over from slot 10000, the two single-byte stores were read
-// back as one word, a load no store can forward, on every line of a long
-// document.
-inline void RecordNextLine(Viewer& v, int n, int32_t start, uint8_t flags, uint8_t style) {
-  if (n == MaxLines - 1) {
-    SetLineStart(v, MaxLines - 1, start);
-    SetLineFlags(v, MaxLines - 1, flags);
-    SetLineStyle(v, MaxLines - 1, style);
-    SetLineStart(v, MaxLines, NoLine);
-    SetLineFlags(v, MaxLines, flags);
-    SetLineStyle(v, MaxLines, style);
-    --v.lines.TopLine;
-    return;
-  }
-  SetLineStart(v, n + 1, start);
-  SetLineFlags(v, n + 1, flags);
-  SetLineStyle(v, n + 1, style);
 }
 
 // Everything but a plain character: p and Col live in the scan record

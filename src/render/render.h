@@ -48,6 +48,29 @@ inline void SetLineStyle(Viewer& v, int n, uint8_t s) { LineEntryAt(v, n)[5] = s
 inline bool HasLine(Viewer& v, int n) { return LineStart(v, n) < NoLine; }
 // Binds the host view of the line table block after it was obtained.
 void AttachLineTable(Viewer& v);
+// The entry of the line after line n. From slot 9999 on the table slides,
+// so the full pass reads on to the end of a long piece while the table
+// keeps its last line in slot 9999: the entry goes into slot 9999, slot
+// 10000 keeps its flags and style with no start. Written straight from the
+// values: copied over from slot 10000, the two single-byte stores were read
+// back as one word, a load no store can forward, on every line of a long
+// document.
+inline void RecordNextLine(Viewer& v, int n, int32_t start, uint8_t flags, uint8_t style) {
+  if (n == MaxLines - 1) {
+    SetLineStart(v, MaxLines - 1, start);
+    SetLineFlags(v, MaxLines - 1, flags);
+    SetLineStyle(v, MaxLines - 1, style);
+    SetLineStart(v, MaxLines, NoLine);
+    SetLineFlags(v, MaxLines, flags);
+    SetLineStyle(v, MaxLines, style);
+    --v.lines.TopLine;
+    return;
+  }
+  SetLineStart(v, n + 1, start);
+  SetLineFlags(v, n + 1, flags);
+  SetLineStyle(v, n + 1, style);
+}
+
 // Interface 1: every entry NoLine, flags 40h, style 80h; LineStart(0) := BeginPos.
 void ResetLineTable(Viewer& v);
 // Resets one slot to NoLine, 40h, 80h.
@@ -140,6 +163,11 @@ void SlideExportWindow(Viewer& v);
 // on the other cores, the same bytes as line by line. False (nothing done)
 // for a small piece or a machine of one core.
 bool ExportInPieces(Viewer& v);
+// The full pass from line TopLine on, as the document loop runs it (TopLine
+// its counter, up to the first slot without a line), with helpers on the
+// other cores: the same line table, link count and layout state as line by
+// line. False (nothing done) for a small piece or a machine of one core.
+bool FullPassInPieces(Viewer& v);
 
 // ---- page drawing ---------------------------------------------------------
 extern const std::array<uint8_t, 161> KeyBar;  // length 160, then the cells

@@ -87,10 +87,12 @@ void OpenAndLayOut(Viewer& v, const std::string& path, const std::string& fragme
   const CellWriterProc writer = v.screen.CellWriter;
   v.screen.CellWriter = DropCell;
   PinScanTables(v);
-  do {
-    LayoutLine(v, 1, n);
-    n = int16_t(n + 1);
-  } while (StartOfLine(v, n) < NoLine && n < MaxLines);
+  if (!FullPassInPieces(v)) {
+    do {
+      LayoutLine(v, 1, n);
+      n = int16_t(n + 1);
+    } while (StartOfLine(v, n) < NoLine && n < MaxLines);
+  }
   UnpinScanTables(v);
   v.screen.CellWriter = writer;
   v.lines.LineCount = n >= MaxLines ? int16_t(MaxLines - 1) : n;

@@ -1,0 +1,184 @@
+// The full pass at opening over a large piece, spread over the processor's
+// cores. What a laid-out line leaves behind is the entry of the next line
+// (its start and flags, which depend on nothing but the line's own start
+// and flags, and its style) and the link count; the rest (title, FrameMode,
+// the search past NOFRAMES) comes from rare tags that LayoutState counts.
+// Every step on the style is kept, flipped, set or cleared bit by bit, so
+// the style the next line gets is (style & keep) ^ flip for each line, and
+// two layouts of the line, from style 00h and from FFh, tell keep and flip
+// (one, from 00h, when no step of the line sets or clears a bit).
+//
+// So helpers, each on a machine of its own, lay out stretches of the
+// document from a guessed line start on and keep, for every line, its start,
+// flags, keep, flip and the links it starts. The pass takes a helper's lines
+// from the first one that starts where, with the flags that, its own next
+// line has, and steps through them without reading the document: the next
+// entry from the helper's next line, the style through keep and flip, the
+// link count by the links. A line it cannot step over so (a lasting step in
+// it, a FrameMode other than the helper's, a link start that the selection
+// may meet) it lays out itself, as it does until its line meets a helper's.
+#include "render/piece_helpers.h"
+
+namespace qv {
+
+namespace {
+
+// The layout is one thread's either way; beyond this many helpers the
+// pass's own steps are what it waits for.
+constexpr unsigned MostHelpers = 6;
+constexpr size_t SpareBuffers = 2;
+// A helper's piece ends before its link count could come round to the
+// selection (the count of a 16-bit link number).
+constexpr uint16_t MostLinks = 30000;
+
+struct PassMark {
+  int32_t start;
+  uint8_t flags;
+  uint8_t keep;     // style bits the line hands on unchanged
+  uint8_t flip;     // and the bits it then flips
+  bool frameMode;   // the helper's FrameMode when the line started
+  bool lasting;     // a step of the line outlasts it: laid out by the pass
+  uint16_t links;   // links the line starts
+};
+
+struct PassBuffer {
+  std::vector<PassMark> marks;
+};
+
+struct PassPiece {
+  int64_t from = 0;   // the guessed line start
+  int64_t until = 0;  // lines are laid out until one starts at or after this
+  uint8_t guessFlags = 0x40;
+  PassBuffer* out = nullptr;
+  int32_t nextStart = EndLine;  // the line after the last mark
+  uint8_t nextFlags = 0x40;
+  bool done = false;
+  bool failed = false;
+};
+
+// A helper of the pass: slot 0 is the line, slot 1 receives its next line.
+struct PassHelper : HelperViewer {
+  explicit PassHelper(const PieceSetup& setup) : HelperViewer(setup, DropCell) {}
+
+  // The entry the line in slot 0 hands on when it starts in style.
+  uint8_t StyleAfter(uint8_t style) {
+    SetLineStyle(v, 0, style);
+    ClearLineEntry(v, 1);
+    LayoutLine(v, 1, 0);
+    return LineStyle(v, 1);
+  }
+
+  void LayOut(PassPiece& piece, const PieceSetup& setup) {
+    LayoutState& l = v.layout;
+    std::vector<PassMark>& marks = piece.out->marks;
+    marks.clear();
+    // The selection is never among the helper's links: they are counted
+    // from 1, and a piece ends long before 65535 of them.
+    l.SelectedLink = 0;
+    l.LinkCount = 1;
+    SetLineStart(v, 0, int32_t(piece.from));
+    SetLineFlags(v, 0, GuessFlags(v, piece.from, piece.guessFlags));
+    for (;;) {
+      const int16_t links = l.LinkCount;
+      const bool frameMode = l.FrameMode;
+      const uint32_t lasting = l.LastingSteps;
+      const uint32_t sets = l.StyleSets;
+      const uint8_t low = StyleAfter(0x00);
+      // Only flips: the bits of style 00h flipped are what the line flips.
+      uint8_t keep = 0xFF;
+      if (l.StyleSets != sets) {
+        l.LinkCount = links;
+        l.FrameMode = frameMode;
+        keep = uint8_t(low ^ StyleAfter(0xFF));
+      }
+      marks.push_back({LineStart(v, 0), LineFlags(v, 0), keep, low, frameMode,
+                       l.LastingSteps != lasting, uint16_t(l.LinkCount - links)});
+      SetLineStart(v, 0, LineStart(v, 1));
+      SetLineFlags(v, 0, LineFlags(v, 1));
+      if (!HasLine(v, 0) || LineStart(v, 0) >= piece.until) break;
+      if (marks.size() >= setup.mostLines || uint16_t(l.LinkCount - 1) >= MostLinks) break;
+    }
+    piece.nextStart = LineStart(v, 0);
+    piece.nextFlags = LineFlags(v, 0);
+  }
+};
+
+// Whether one of count link starts from the pass's link count on meets the
+// selection (which takes the selected style).
+bool MeetsSelection(const LayoutState& l, uint16_t count) {
+  return uint16_t(uint16_t(l.SelectedLink) - uint16_t(l.LinkCount)) < count;
+}
+
+bool IsLine(Viewer& v, int16_t n) { return n < MaxLines && LineStart(v, n) < NoLine; }
+
+}  // namespace
+
+bool FullPassInPieces(Viewer& v) {
+  int16_t& n = v.lines.TopLine;
+  if (n < 0 || n >= MaxLines) return false;
+  const int64_t begin = LineStart(v, n);
+  const int64_t end = v.doc.DocEnd;
+  const ExportState& limits = v.exporting;
+  const unsigned helpers = HelpersFor(MostHelpers);
+  if (begin < 0 || begin >= NoLine || end - begin < limits.LeastForPieces || helpers == 0)
+    return false;
+  PieceSetup setup;
+  if (!TakePieceSetup(v, setup)) return false;
+  PieceWork<PassPiece, PassBuffer> work(begin, end, std::max<int64_t>(limits.PieceBytes, 1),
+                                        helpers + SpareBuffers, setup.guessFlags);
+  HelperThreads<PassPiece, PassBuffer> running{work, {}};
+  running.Start<PassHelper>(setup, helpers);
+  if (running.threads.empty()) return false;
+
+  LayoutState& l = v.layout;
+  const size_t count = work.pieces.size();
+  // The helper's line the pass stands on, and the end of that piece's marks.
+  const PassMark* at = nullptr;
+  const PassMark* last = nullptr;
+  auto drop = [&] {
+    at = last = nullptr;
+    work.Release(LineFlags(v, n));
+  };
+  do {
+    const int32_t start = LineStart(v, n);
+    const uint8_t flags = LineFlags(v, n);
+    if (at != nullptr && (at->start != start || at->flags != flags)) drop();
+    const size_t k = work.inUse;
+    if (at == nullptr && k < count && start >= work.pieces[k].from) {
+      const PassPiece& piece = work.WaitFor(k);
+      const PassMark* mark =
+          piece.failed ? nullptr : MeetingMark(piece.out->marks, start, flags);
+      if (mark != nullptr) {
+        at = mark;
+        last = piece.out->marks.data() + piece.out->marks.size();
+      } else if (PassedPiece(piece, start)) {
+        work.Release(flags);
+        continue;  // the same line, against the next piece
+      }
+    }
+    if (at != nullptr) {
+      const PassPiece& piece = work.pieces[work.inUse];
+      const bool inPiece = at + 1 < last;
+      const int32_t nextStart = inPiece ? at[1].start : piece.nextStart;
+      const uint8_t nextFlags = inPiece ? at[1].flags : piece.nextFlags;
+      // The first line of the pass still has the next entry the first page
+      // gave it, which its layout keeps.
+      const bool stepOver = nextStart < NoLine && LineStart(v, n + 1) == NoLine && !at->lasting &&
+                            at->frameMode == l.FrameMode && !MeetsSelection(l, at->links);
+      if (stepOver) {
+        l.LinkCount = int16_t(l.LinkCount + at->links);
+        RecordNextLine(v, n, nextStart, nextFlags,
+                       uint8_t((LineStyle(v, n) & at->keep) ^ at->flip));
+      } else {
+        LayoutLine(v, 1, n);
+      }
+      if (++at == last) drop();
+    } else {
+      LayoutLine(v, 1, n);
+    }
+    n = int16_t(n + 1);
+  } while (IsLine(v, n));
+  return true;
+}
+
+}  // namespace qv

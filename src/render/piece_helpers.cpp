@@ -1,0 +1,115 @@
+// The helpers' machines and what they are set up from.
+#include "render/piece_helpers.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace qv {
+
+bool TakePieceSetup(Viewer& v, PieceSetup& setup) {
+  setup.settings = v.settings;
+  setup.masks = v.masks;
+  setup.encodingIndex = v.encoding.EncodingIndex;
+  setup.displayMap = v.encoding.DisplayMap;
+  setup.selectedLink = v.layout.SelectedLink;
+  setup.frameMode = v.layout.FrameMode;
+  setup.screenWidth = v.pc.PeekWord(0x40, 0x4A);
+  setup.docEnd = v.doc.DocEnd;
+  setup.mostBytes = v.exporting.MostPieceBytes;
+  setup.mostLines = std::max<size_t>(v.exporting.MostPieceLines, 1);
+  // Most lines of a page carry the mode of its body: the first page's last
+  // line tells which.
+  const int last = std::max(0, int(v.geometry.ViewRows) - 2);
+  setup.guessFlags = uint8_t(LineFlags(v, last) & 0x40);
+  int err = 0;
+  return v.doc.DocHandle >= 0 &&
+         v.pc.ResolvePath(ShortPathForm(v.doc.CurrentPath), setup.hostPath, err) &&
+         v.pc.FileIdentity(v.cache.slots[size_t(v.doc.DocHandle)].file, setup.device,
+                           setup.inode);
+}
+
+namespace {
+
+// 1 for a tag at at that puts PreMode on (PRE), 0 for one that puts it off
+// (/PRE, BODY, HTML), -1 for any other; n bytes are readable at at.
+int PreModeTag(const uint8_t* at, int64_t n) {
+  int64_t i = 1;
+  const bool closing = i < n && at[i] == '/';
+  if (closing) ++i;
+  auto named = [&](std::string_view name) {
+    if (n - i <= int64_t(name.size())) return false;
+    for (size_t j = 0; j < name.size(); ++j)
+      if (UpperTable[at[i + int64_t(j)]] != uint8_t(name[j])) return false;
+    const uint8_t after = at[i + int64_t(name.size())];
+    return after <= 0x20 || after == '>';
+  };
+  if (named("PRE")) return closing ? 0 : 1;
+  if (!closing && (named("BODY") || named("HTML"))) return 0;
+  return -1;
+}
+
+}  // namespace
+
+uint8_t GuessFlags(Viewer& v, int64_t from, uint8_t otherwise) {
+  // Backwards in stretches: the last such tag is mostly close by.
+  constexpr int64_t Stretch = 32 * 1024, Reach = 128 * 1024;
+  const int16_t handle = v.doc.DocHandle;
+  int64_t high = std::min<int64_t>(from, INT32_MAX);
+  for (; high > 0 && from - high < Reach; high -= Stretch) {
+    const int64_t low = std::max<int64_t>(0, high - Stretch);
+    int last = -1;
+    for (int64_t p = low; p < high;) {
+      if (ReadDocByte(v, handle, int32_t(p)) < 0) return otherwise;
+      const CacheBlock& b = v.cache.blocks[size_t(v.cache.CurrentBlock)];
+      const uint8_t* const blockEnd = b.bytes + b.valid;
+      const uint8_t* at = b.bytes + (p - b.base);
+      const int64_t end = std::min<int64_t>(int64_t(b.base) + b.valid, high);
+      const uint8_t* const stop = b.bytes + (end - b.base);
+      // A tag cut off by the block's end is passed over: this is a guess.
+      while ((at = static_cast<const uint8_t*>(std::memchr(at, '<', size_t(stop - at))))) {
+        const int found = PreModeTag(at, blockEnd - at);
+        if (found >= 0) last = found;
+        ++at;
+      }
+      p = end;
+    }
+    if (last >= 0) return last == 1 ? 0x40 : 0x00;
+  }
+  // No such tag since the start: the document opens in PreMode.
+  return high <= 0 ? 0x40 : otherwise;
+}
+
+HelperViewer::HelperViewer(const PieceSetup& setup, CellWriterProc writer)
+    : pc(MakeHeadlessBackend()), v(pc) {
+  v.settings = setup.settings;
+  v.masks = setup.masks;
+  v.encoding.EncodingIndex = setup.encodingIndex;
+  v.encoding.DisplayMap = setup.displayMap;
+  v.layout.SelectedLink = setup.selectedLink;
+  v.layout.FrameMode = setup.frameMode;
+  pc.PokeWord(0x40, 0x4A, setup.screenWidth);
+  SetUpCache(v, 4);
+  if (!AllocDosBlock(pc, v.lines.block, LineTableBytes)) return;
+  AttachLineTable(v);
+  ResetLineTable(v);
+  v.doc.DocHandle = OpenDocument(v, pc.DosFormOf(setup.hostPath));
+  if (v.doc.DocHandle < 0) return;
+  uint64_t device = 0, inode = 0;
+  if (!pc.FileIdentity(v.cache.slots[size_t(v.doc.DocHandle)].file, device, inode) ||
+      device != setup.device || inode != setup.inode)
+    return;
+  v.doc.DocEnd = setup.docEnd;
+  v.screen.ScreenOutput = false;
+  v.screen.CellWriter = writer;
+  PinScanTables(v);
+  ready = true;
+}
+
+HelperViewer::~HelperViewer() {
+  if (v.doc.DocHandle >= 0) CloseDocument(v, v.doc.DocHandle);
+  if (v.lines.entries != nullptr) FreeDosBlock(pc, v.lines.block);
+  v.lines.entries = nullptr;
+  TearDownCache(v);
+}
+
+}  // namespace qv

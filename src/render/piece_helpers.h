@@ -1,0 +1,200 @@
+// Helpers on the other cores for the layout of a large piece, shared by the
+// convert mode's export and the full pass at opening: a machine and viewer
+// of their own each, set up as the program's are for the layout; pieces of
+// the document handed out in order, whose results go round a fixed set of
+// buffers so that memory stays flat however long the document is.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "render/render.h"
+#include "store/store.h"
+
+namespace qv {
+
+// What the layout of the program's viewer depends on, taken before the
+// helpers start (the program goes on changing the rest of its viewer).
+struct PieceSetup {
+  Settings settings;
+  LinkMasks masks;
+  int16_t encodingIndex = 0;
+  std::array<uint8_t, 256> displayMap{};
+  int16_t selectedLink = 0;
+  bool frameMode = false;
+  uint16_t screenWidth = 80;
+  // The document by its host path, and the file that must be found there:
+  // a DOS name with a "~1" alias may stand for another file on a machine
+  // that did not hand the alias out.
+  std::string hostPath;
+  uint64_t device = 0, inode = 0;
+  int32_t docEnd = 0;
+  uint8_t guessFlags = 0x40;
+  size_t mostBytes = 0;
+  size_t mostLines = 0;
+};
+
+// Fills setup from the viewer; false when the document cannot be named
+// for a helper's machine.
+bool TakePieceSetup(Viewer& v, PieceSetup& setup);
+
+// The flags a helper's first line at from is best given: PreMode as the
+// last tag before it that sets it leaves it (otherwise when none is near).
+uint8_t GuessFlags(Viewer& v, int64_t from, uint8_t otherwise);
+
+// A helper's machine and viewer with the document open and checked to be
+// the program's file (ready), cells written through writer.
+struct HelperViewer {
+  Machine pc;
+  Viewer v;
+  bool ready = false;
+  HelperViewer(const PieceSetup& setup, CellWriterProc writer);
+  ~HelperViewer();
+  HelperViewer(const HelperViewer&) = delete;
+  HelperViewer& operator=(const HelperViewer&) = delete;
+};
+
+// At most this many helpers: beyond them the program's own thread, which
+// still takes every piece in order, is what the time waits for.
+inline unsigned HelpersFor(unsigned most) {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores < 2 ? 0 : std::min(cores - 1, most);
+}
+
+// The pieces and their buffers. Piece 0 is the program's own; helpers
+// claim the others in order, each as soon as a buffer is free. A Piece has
+// from, until, guessFlags, out (a Buffer*), done and failed.
+template <class Piece, class Buffer>
+struct PieceWork {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<Piece> pieces;
+  std::vector<Buffer> buffers;
+  std::vector<Buffer*> freeBuffers;
+  size_t claimed = 1;  // next piece a helper takes
+  size_t inUse = 1;    // the piece the program looks at
+  bool stop = false;
+  // The flags a helper's first line is given: PreMode as the program had
+  // it when it was last through with a piece (a plain text may hold a long
+  // stretch that a tag took out of PreMode).
+  uint8_t guessFlags = 0x40;
+
+  PieceWork(int64_t begin, int64_t end, int64_t size, size_t bufferCount, uint8_t guess)
+      : buffers(bufferCount), guessFlags(guess) {
+    for (Buffer& b : buffers) freeBuffers.push_back(&b);
+    const size_t count = size_t((end - begin + size - 1) / size);
+    pieces.resize(count);
+    for (size_t k = 0; k < count; ++k) {
+      pieces[k].from = begin + int64_t(k) * size;
+      pieces[k].until = k + 1 < count ? begin + int64_t(k + 1) * size : INT64_MAX;
+    }
+  }
+  Piece& WaitFor(size_t k) {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [&] { return pieces[k].done; });
+    return pieces[k];
+  }
+  // The program is through with piece inUse, on a line with these flags:
+  // its buffer goes round again.
+  void Release(uint8_t flags) {
+    std::lock_guard<std::mutex> hold(lock);
+    guessFlags = uint8_t(flags & 0x40);
+    Piece& piece = pieces[inUse];
+    if (piece.out != nullptr) freeBuffers.push_back(piece.out);
+    piece.out = nullptr;
+    ++inUse;
+    changed.notify_all();
+  }
+};
+
+// One helper thread: claims pieces and lays each out with Helper::LayOut.
+// A helper that cannot be had (no memory, the file gone) fails its pieces,
+// and the program lays them out itself.
+template <class Helper, class Piece, class Buffer>
+void RunHelper(const PieceSetup& setup, PieceWork<Piece, Buffer>& work) {
+  std::unique_ptr<Helper> helper;
+  try {
+    helper = std::make_unique<Helper>(setup);
+  } catch (...) {
+    helper.reset();
+  }
+  for (;;) {
+    size_t k;
+    {
+      std::unique_lock<std::mutex> hold(work.lock);
+      work.changed.wait(hold, [&] {
+        return work.stop || work.claimed >= work.pieces.size() || !work.freeBuffers.empty();
+      });
+      if (work.stop || work.claimed >= work.pieces.size()) return;
+      k = work.claimed++;
+      work.pieces[k].guessFlags = work.guessFlags;
+      work.pieces[k].out = work.freeBuffers.back();
+      work.freeBuffers.pop_back();
+    }
+    Piece& piece = work.pieces[k];
+    bool failed = helper == nullptr || !helper->ready;
+    if (!failed) {
+      try {
+        helper->LayOut(piece, setup);
+      } catch (...) {
+        failed = true;
+        helper.reset();
+      }
+    }
+    std::lock_guard<std::mutex> hold(work.lock);
+    piece.failed = failed;
+    piece.done = true;
+    work.changed.notify_all();
+  }
+}
+
+// The helper threads, stopped and waited for however the program's own
+// walk through the pieces ends.
+template <class Piece, class Buffer>
+struct HelperThreads {
+  PieceWork<Piece, Buffer>& work;
+  std::vector<std::thread> threads;
+  template <class Helper>
+  void Start(const PieceSetup& setup, unsigned count) {
+    try {
+      for (unsigned i = 0; i < count; ++i)
+        threads.emplace_back(RunHelper<Helper, Piece, Buffer>, std::cref(setup), std::ref(work));
+    } catch (...) {
+      // Fewer helpers, or none: the pieces nobody takes are laid out by
+      // the program.
+    }
+  }
+  ~HelperThreads() {
+    {
+      std::lock_guard<std::mutex> hold(work.lock);
+      work.stop = true;
+      work.changed.notify_all();
+    }
+    for (std::thread& t : threads) t.join();
+  }
+};
+
+// The mark of a piece where a line starts at start with these flags.
+template <class Mark>
+const Mark* MeetingMark(const std::vector<Mark>& marks, int32_t start, uint8_t flags) {
+  auto it = std::lower_bound(marks.begin(), marks.end(), start,
+                             [](const Mark& m, int32_t s) { return m.start < s; });
+  for (; it != marks.end() && it->start == start; ++it)
+    if (it->flags == flags) return &*it;
+  return nullptr;
+}
+
+// Whether the program's walk, on a line starting at start, has gone past
+// every line the piece could meet it with.
+template <class Piece>
+bool PassedPiece(const Piece& piece, int32_t start) {
+  return piece.failed || int64_t(start) >= int64_t(piece.nextStart) ||
+         piece.out->marks.empty() || start > piece.out->marks.back().start;
+}
+
+}  // namespace qv
