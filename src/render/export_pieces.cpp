@@ -44,7 +44,8 @@ struct ExportPiece {
   int32_t nextStart = EndLine;  // the first line at or after until
   uint8_t nextFlags = 0x40;
   uint8_t nextStyle = 0x80;
-  bool done = false;
+  std::atomic<bool> done{false};
+  std::atomic<bool> released{false};
   bool failed = false;
 };
 

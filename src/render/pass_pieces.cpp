@@ -23,9 +23,9 @@ namespace qv {
 
 namespace {
 
-// The layout is one thread's either way; beyond this many helpers the
-// pass's own steps are what it waits for.
-constexpr unsigned MostHelpers = 6;
+// Each helper is a machine of about half a megabyte; beyond this many the
+// pass's own steps over their lines are what it waits for.
+constexpr unsigned MostHelpers = 8;
 constexpr size_t SpareBuffers = 2;
 // A helper's piece ends before its link count could come round to the
 // selection (the count of a 16-bit link number).
@@ -52,7 +52,8 @@ struct PassPiece {
   PassBuffer* out = nullptr;
   int32_t nextStart = EndLine;  // the line after the last mark
   uint8_t nextFlags = 0x40;
-  bool done = false;
+  std::atomic<bool> done{false};
+  std::atomic<bool> released{false};
   bool failed = false;
 };
 
@@ -97,6 +98,8 @@ struct PassHelper : HelperViewer {
       SetLineFlags(v, 0, LineFlags(v, 1));
       if (!HasLine(v, 0) || LineStart(v, 0) >= piece.until) break;
       if (marks.size() >= setup.mostLines || uint16_t(l.LinkCount - 1) >= MostLinks) break;
+      // The pass went on alone past this piece: nobody takes the rest.
+      if (marks.size() % 64 == 0 && piece.released.load(std::memory_order_relaxed)) break;
     }
     piece.nextStart = LineStart(v, 0);
     piece.nextFlags = LineFlags(v, 0);
@@ -124,8 +127,12 @@ bool FullPassInPieces(Viewer& v) {
     return false;
   PieceSetup setup;
   if (!TakePieceSetup(v, setup)) return false;
-  PieceWork<PassPiece, PassBuffer> work(begin, end, std::max<int64_t>(limits.PieceBytes, 1),
-                                        helpers + SpareBuffers, setup.guessFlags);
+  PieceWork<PassPiece, PassBuffer> work(begin, end, std::max<int64_t>(limits.PassPieceBytes, 1),
+                                        2 * helpers + SpareBuffers, setup.guessFlags);
+  // The pass steps over a helper's piece faster than it lays one out, and
+  // a helper lays one out about twice as slowly (two layouts of some lines,
+  // its own reads): pieces close ahead are left to the pass.
+  work.lead = 3;
   HelperThreads<PassPiece, PassBuffer> running{work, {}};
   running.Start<PassHelper>(setup, helpers);
   if (running.threads.empty()) return false;
@@ -145,15 +152,23 @@ bool FullPassInPieces(Viewer& v) {
     if (at != nullptr && (at->start != start || at->flags != flags)) drop();
     const size_t k = work.inUse;
     if (at == nullptr && k < count && start >= work.pieces[k].from) {
-      const PassPiece& piece = work.WaitFor(k);
-      const PassMark* mark =
-          piece.failed ? nullptr : MeetingMark(piece.out->marks, start, flags);
-      if (mark != nullptr) {
-        at = mark;
-        last = piece.out->marks.data() + piece.out->marks.size();
-      } else if (PassedPiece(piece, start)) {
+      // The pass never waits for a helper: it lays out line by line until
+      // the piece it stands in is done, and goes on alone past a piece
+      // that is not.
+      const PassPiece& piece = work.pieces[k];
+      if (piece.done.load(std::memory_order_acquire)) {
+        const PassMark* mark =
+            piece.failed ? nullptr : MeetingMark(piece.out->marks, start, flags);
+        if (mark != nullptr) {
+          at = mark;
+          last = piece.out->marks.data() + piece.out->marks.size();
+        } else if (PassedPiece(piece, start)) {
+          work.Release(flags);
+          continue;  // the same line, against the next piece
+        }
+      } else if (k + 1 < count && start >= work.pieces[k + 1].from) {
         work.Release(flags);
-        continue;  // the same line, against the next piece
+        continue;
       }
     }
     if (at != nullptr) {

@@ -52,7 +52,7 @@ int PreModeTag(const uint8_t* at, int64_t n) {
 
 uint8_t GuessFlags(Viewer& v, int64_t from, uint8_t otherwise) {
   // Backwards in stretches: the last such tag is mostly close by.
-  constexpr int64_t Stretch = 32 * 1024, Reach = 128 * 1024;
+  constexpr int64_t Stretch = 16 * 1024, Reach = 16 * 1024;
   const int16_t handle = v.doc.DocHandle;
   int64_t high = std::min<int64_t>(from, INT32_MAX);
   for (; high > 0 && from - high < Reach; high -= Stretch) {

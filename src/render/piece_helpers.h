@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -68,7 +69,10 @@ inline unsigned HelpersFor(unsigned most) {
 
 // The pieces and their buffers. Piece 0 is the program's own; helpers
 // claim the others in order, each as soon as a buffer is free. A Piece has
-// from, until, guessFlags, out (a Buffer*), done and failed.
+// from, until, guessFlags, out (a Buffer*), failed and the atomic flags done
+// and released: a piece the program is through with before its helper is
+// (it went on alone) is released, its helper stops early and hands the
+// buffer back, and a piece released before anyone claimed it is skipped.
 template <class Piece, class Buffer>
 struct PieceWork {
   std::mutex lock;
@@ -83,12 +87,14 @@ struct PieceWork {
   // it when it was last through with a piece (a plain text may hold a long
   // stretch that a tag took out of PreMode).
   uint8_t guessFlags = 0x40;
+  // Helpers claim no piece closer than this to the one the program looks
+  // at: one that does not wait for them would reach it first.
+  size_t lead = 1;
 
   PieceWork(int64_t begin, int64_t end, int64_t size, size_t bufferCount, uint8_t guess)
-      : buffers(bufferCount), guessFlags(guess) {
+      : pieces(size_t((end - begin + size - 1) / size)), buffers(bufferCount), guessFlags(guess) {
     for (Buffer& b : buffers) freeBuffers.push_back(&b);
-    const size_t count = size_t((end - begin + size - 1) / size);
-    pieces.resize(count);
+    const size_t count = pieces.size();
     for (size_t k = 0; k < count; ++k) {
       pieces[k].from = begin + int64_t(k) * size;
       pieces[k].until = k + 1 < count ? begin + int64_t(k + 1) * size : INT64_MAX;
@@ -96,7 +102,7 @@ struct PieceWork {
   }
   Piece& WaitFor(size_t k) {
     std::unique_lock<std::mutex> hold(lock);
-    changed.wait(hold, [&] { return pieces[k].done; });
+    changed.wait(hold, [&] { return pieces[k].done.load(); });
     return pieces[k];
   }
   // The program is through with piece inUse, on a line with these flags:
@@ -105,8 +111,11 @@ struct PieceWork {
     std::lock_guard<std::mutex> hold(lock);
     guessFlags = uint8_t(flags & 0x40);
     Piece& piece = pieces[inUse];
-    if (piece.out != nullptr) freeBuffers.push_back(piece.out);
-    piece.out = nullptr;
+    piece.released = true;
+    if (piece.out != nullptr && piece.done) {
+      freeBuffers.push_back(piece.out);
+      piece.out = nullptr;
+    }
     ++inUse;
     changed.notify_all();
   }
@@ -130,6 +139,9 @@ void RunHelper(const PieceSetup& setup, PieceWork<Piece, Buffer>& work) {
       work.changed.wait(hold, [&] {
         return work.stop || work.claimed >= work.pieces.size() || !work.freeBuffers.empty();
       });
+      work.claimed = std::max(work.claimed, work.inUse + work.lead - 1);
+      while (work.claimed < work.pieces.size() && work.pieces[work.claimed].released)
+        ++work.claimed;
       if (work.stop || work.claimed >= work.pieces.size()) return;
       k = work.claimed++;
       work.pieces[k].guessFlags = work.guessFlags;
@@ -149,6 +161,10 @@ void RunHelper(const PieceSetup& setup, PieceWork<Piece, Buffer>& work) {
     std::lock_guard<std::mutex> hold(work.lock);
     piece.failed = failed;
     piece.done = true;
+    if (piece.released && piece.out != nullptr) {
+      work.freeBuffers.push_back(piece.out);
+      piece.out = nullptr;
+    }
     work.changed.notify_all();
   }
 }

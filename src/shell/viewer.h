@@ -237,6 +237,9 @@ struct ExportState {
   // may hold before it ends early.
   int64_t PieceBytes = 256 * 1024;
   int64_t LeastForPieces = 4 * 1024 * 1024;
+  // The full pass at opening on several cores (FullPassInPieces, from
+  // LeastForPieces on) takes smaller pieces: it never waits for one.
+  int64_t PassPieceBytes = 64 * 1024;
   size_t MostPieceBytes = 640 * 1024;
   size_t MostPieceLines = 32 * 1024;
 };

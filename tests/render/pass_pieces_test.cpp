@@ -51,7 +51,7 @@ PassResult PassWith(const std::string& hostPath, bool quoted, int64_t least, int
   RenderRig rig;
   qv::Viewer& v = rig.v;
   v.exporting.LeastForPieces = least;
-  v.exporting.PieceBytes = pieceBytes;
+  v.exporting.PassPieceBytes = pieceBytes;
   v.settings.QuotedMode = quoted;
   rig.Open(hostPath);
   qv::LayoutState& l = v.layout;
