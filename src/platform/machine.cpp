@@ -423,7 +423,7 @@ int32_t Machine::ReadFile(int handle, uint8_t* buffer, int32_t count) {
   f->position += done;
   if (f->positionKnown) {
     // The second read of a run straight on starts reading ahead.
-    if (straightOn && done == count && count >= 4096)
+    if (straightOn && done == count && count >= 4096 && readAheadOn_)
       readAhead_.Follow(f->fd, f->device, f->inode, f->position);
     f->lastReadEnd = f->position;
   }

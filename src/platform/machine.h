@@ -181,6 +181,9 @@ class Machine {
   // The host file behind a handle (device and inode): false for a handle
   // that is not open.
   bool FileIdentity(int handle, uint64_t& device, uint64_t& inode) const;
+  // Reads straight on through a file are read ahead on another core unless
+  // this is off: for a machine that reads short stretches here and there.
+  void SetReadAhead(bool on) { readAheadOn_ = on; }
   int DeleteFile(const std::string& dosPath);
   // Renames a file, replacing the target if it exists (src/platform/rename_file.cpp).
   int RenameFile(const std::string& fromDos, const std::string& toDos);
@@ -322,6 +325,7 @@ class Machine {
   std::vector<OpenHostFile> files_;
   // After files_: it goes first, before their descriptors are closed.
   ReadAhead readAhead_;
+  bool readAheadOn_ = true;
   int pendingTruncations_ = 0;
   std::string hostCwd_;
   // Aliases handed out (current directory, search results) and the host

@@ -7,14 +7,15 @@
 // onwards, and the export takes a helper's lines from the first one that
 // starts where, and with the flags that, its own next line has: from there
 // on they are the export's lines, byte for byte. Until then, and wherever no
-// helper's line meets its own, the export lays out line by line as always.
+// helper's line meets its own, the export lays out line by line as always;
+// it never waits for a helper, so a slow helper costs nothing but its core.
 #include "render/piece_helpers.h"
 
 namespace qv {
 
 namespace {
 
-constexpr unsigned MostHelpers = 3;
+constexpr unsigned MostHelpers = 6;
 // What a piece holds is memory: a fixed set of buffers goes round, and a
 // piece whose lines grow beyond ExportState::MostPieceBytes or
 // MostPieceLines (rules and list marks make more characters than bytes)
@@ -87,6 +88,7 @@ struct ExportHelper : HelperViewer {
       SlideExportWindow(v);
       if (!HasLine(v, 0) || LineStart(v, 0) >= piece.until) break;
       if (bytes.size() >= setup.mostBytes || marks.size() >= setup.mostLines) break;
+      if (marks.size() % 64 == 0 && piece.released.load(std::memory_order_relaxed)) break;
     }
     FlushExport(v);
     e.sink = nullptr;
@@ -148,6 +150,9 @@ bool ExportInPieces(Viewer& v) {
   if (!TakePieceSetup(v, setup)) return false;
   PieceWork<ExportPiece, PieceBuffer> work(begin, end, std::max<int64_t>(limits.PieceBytes, 1),
                                            helpers + SpareBuffers, setup.guessFlags);
+  // A helper lays a piece out about as fast as the export: the next piece
+  // is left to the export.
+  work.lead = 2;
   HelperThreads<ExportPiece, PieceBuffer> running{work, {}};
   running.Start<ExportHelper>(setup, helpers);
   if (running.threads.empty()) return false;
@@ -160,13 +165,21 @@ bool ExportInPieces(Viewer& v) {
     const size_t k = work.inUse;
     // The first lines of the export still see the first page's entries in
     // slots 1 and 2; a piece is taken only after them.
+    // The export never waits for a helper: it lays out line by line until
+    // the piece it stands in is done, and goes on alone past a piece that
+    // is not (its helper stops early).
     if (k < count && steps >= 3 && start >= work.pieces[k].from) {
-      const ExportPiece& piece = work.WaitFor(k);
-      const LineMark* mark =
-          piece.failed ? nullptr : MeetingMark(piece.out->marks, start, LineFlags(v, 0));
-      const bool passed = PassedPiece(piece, start);
-      if (mark != nullptr) TakePiece(v, piece, *mark);
-      if (mark != nullptr || passed) {
+      const ExportPiece& piece = work.pieces[k];
+      if (piece.done.load(std::memory_order_acquire)) {
+        const LineMark* mark =
+            piece.failed ? nullptr : MeetingMark(piece.out->marks, start, LineFlags(v, 0));
+        const bool passed = PassedPiece(piece, start);
+        if (mark != nullptr) TakePiece(v, piece, *mark);
+        if (mark != nullptr || passed) {
+          work.Release(LineFlags(v, 0));
+          continue;
+        }
+      } else if (k + 1 < count && start >= work.pieces[k + 1].from) {
         work.Release(LineFlags(v, 0));
         continue;
       }

@@ -81,6 +81,9 @@ uint8_t GuessFlags(Viewer& v, int64_t from, uint8_t otherwise) {
 
 HelperViewer::HelperViewer(const PieceSetup& setup, CellWriterProc writer)
     : pc(MakeHeadlessBackend()), v(pc) {
+  // A helper reads one piece and goes on to another: what a read ahead
+  // fetched past the piece would be read for nothing.
+  pc.SetReadAhead(false);
   v.settings = setup.settings;
   v.masks = setup.masks;
   v.encoding.EncodingIndex = setup.encodingIndex;

@@ -232,13 +232,12 @@ struct ExportState {
   std::vector<uint8_t> pending;  // buffered output, pendingBytes of it in use
   size_t pendingBytes = 0;
   std::vector<uint8_t>* sink = nullptr;  // set: output collected here, not written
-  // Convert mode over a large piece (ExportInPieces): the size of the
-  // pieces handed to helpers, the least piece worth it, and what one piece
-  // may hold before it ends early.
-  int64_t PieceBytes = 256 * 1024;
-  int64_t LeastForPieces = 4 * 1024 * 1024;
-  // The full pass at opening on several cores (FullPassInPieces, from
-  // LeastForPieces on) takes smaller pieces: it never waits for one.
+  // Convert mode and the full pass at opening over a large piece
+  // (ExportInPieces, FullPassInPieces): the least piece worth helpers, the
+  // size of the stretches handed to them in each, and what one stretch of
+  // the export may hold before it ends early.
+  int64_t LeastForPieces = 512 * 1024;
+  int64_t PieceBytes = 64 * 1024;
   int64_t PassPieceBytes = 64 * 1024;
   size_t MostPieceBytes = 640 * 1024;
   size_t MostPieceLines = 32 * 1024;
