@@ -5,6 +5,7 @@
 // the layout's own state. The pieces are made small here, so that one pass
 // meets hundreds of them.
 #include <random>
+#include <thread>
 
 #include "render/page_drawing_support.h"
 
@@ -69,7 +70,10 @@ PassResult PassWith(const std::string& hostPath, bool quoted, int64_t least, int
   v.screen.CellWriter = qv::DropCell;
   qv::PinScanTables(v);
   const bool inPieces = qv::FullPassInPieces(v);
-  EXPECT_EQ(inPieces, least < INT64_MAX);
+  // A machine of one core has no helpers.
+  if (std::thread::hardware_concurrency() >= 2) {
+    EXPECT_EQ(inPieces, least < INT64_MAX);
+  }
   if (!inPieces) {
     do {
       qv::LayoutLine(v, 1, n);
