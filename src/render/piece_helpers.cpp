@@ -51,32 +51,31 @@ int PreModeTag(const uint8_t* at, int64_t n) {
 }  // namespace
 
 uint8_t GuessFlags(Viewer& v, int64_t from, uint8_t otherwise) {
-  // Backwards in stretches: the last such tag is mostly close by.
-  constexpr int64_t Stretch = 16 * 1024, Reach = 16 * 1024;
+  // The last such tag in the stretch before from; most are close by.
+  constexpr int64_t Stretch = 16 * 1024;
   const int16_t handle = v.doc.DocHandle;
-  int64_t high = std::min<int64_t>(from, INT32_MAX);
-  for (; high > 0 && from - high < Reach; high -= Stretch) {
-    const int64_t low = std::max<int64_t>(0, high - Stretch);
-    int last = -1;
-    for (int64_t p = low; p < high;) {
-      if (ReadDocByte(v, handle, int32_t(p)) < 0) return otherwise;
-      const CacheBlock& b = v.cache.blocks[size_t(v.cache.CurrentBlock)];
-      const uint8_t* const blockEnd = b.bytes + b.valid;
-      const uint8_t* at = b.bytes + (p - b.base);
-      const int64_t end = std::min<int64_t>(int64_t(b.base) + b.valid, high);
-      const uint8_t* const stop = b.bytes + (end - b.base);
-      // A tag cut off by the block's end is passed over: this is a guess.
-      while ((at = static_cast<const uint8_t*>(std::memchr(at, '<', size_t(stop - at))))) {
-        const int found = PreModeTag(at, blockEnd - at);
-        if (found >= 0) last = found;
-        ++at;
-      }
-      p = end;
+  const int64_t high = std::min<int64_t>(from, INT32_MAX);
+  int last = -1;
+  for (int64_t p = std::max<int64_t>(0, high - Stretch); p < high;) {
+    if (ReadDocByte(v, handle, int32_t(p)) < 0) return otherwise;
+    const CacheBlock& b = v.cache.blocks[size_t(v.cache.CurrentBlock)];
+    // Without cache blocks the byte came straight from the file.
+    if (b.bytes == nullptr || b.owner != handle || p < b.base || p >= int64_t(b.base) + b.valid)
+      return otherwise;
+    const uint8_t* const blockEnd = b.bytes + b.valid;
+    const int64_t end = std::min<int64_t>(int64_t(b.base) + b.valid, high);
+    const uint8_t* const stop = b.bytes + (end - b.base);
+    // A tag cut off by the block's end is passed over: this is a guess.
+    for (const uint8_t* at = b.bytes + (p - b.base);
+         (at = static_cast<const uint8_t*>(std::memchr(at, '<', size_t(stop - at)))); ++at) {
+      const int found = PreModeTag(at, blockEnd - at);
+      if (found >= 0) last = found;
     }
-    if (last >= 0) return last == 1 ? 0x40 : 0x00;
+    p = end;
   }
+  if (last >= 0) return last == 1 ? 0x40 : 0x00;
   // No such tag since the start: the document opens in PreMode.
-  return high <= 0 ? 0x40 : otherwise;
+  return high <= Stretch ? 0x40 : otherwise;
 }
 
 HelperViewer::HelperViewer(const PieceSetup& setup, CellWriterProc writer)

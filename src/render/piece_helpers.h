@@ -188,6 +188,8 @@ struct HelperThreads {
   ~HelperThreads() {
     {
       std::lock_guard<std::mutex> hold(work.lock);
+      // A piece still being laid out is of no use now: its helper stops.
+      for (Piece& piece : work.pieces) piece.released = true;
       work.stop = true;
       work.changed.notify_all();
     }
