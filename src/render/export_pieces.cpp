@@ -142,7 +142,7 @@ bool ExportInPieces(Viewer& v) {
   const int64_t begin = LineStart(v, 0);
   const int64_t end = v.doc.DocEnd;
   const ExportState& limits = v.exporting;
-  const unsigned helpers = HelpersFor(MostHelpers);
+  const unsigned helpers = HelpersFor(MostHelpers, end - begin, limits.PieceBytes);
   if (!v.settings.ConvertMode || begin < 0 || end - begin < limits.LeastForPieces ||
       helpers == 0)
     return false;

@@ -122,7 +122,7 @@ bool FullPassInPieces(Viewer& v) {
   const int64_t begin = LineStart(v, n);
   const int64_t end = v.doc.DocEnd;
   const ExportState& limits = v.exporting;
-  const unsigned helpers = HelpersFor(MostHelpers);
+  const unsigned helpers = HelpersFor(MostHelpers, end - begin, limits.PassPieceBytes);
   if (begin < 0 || begin >= NoLine || end - begin < limits.LeastForPieces || helpers == 0)
     return false;
   PieceSetup setup;

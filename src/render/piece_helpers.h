@@ -60,11 +60,15 @@ struct HelperViewer {
   HelperViewer& operator=(const HelperViewer&) = delete;
 };
 
-// At most this many helpers: beyond them the program's own thread, which
-// still takes every piece in order, is what the time waits for.
-inline unsigned HelpersFor(unsigned most) {
+// Helpers for a piece of bytes laid out in stretches of pieceBytes: at most
+// most, one core left to the program, and one per four stretches (each
+// starts a machine of its own, and on a small piece the starts of many
+// contend for the process's memory map).
+inline unsigned HelpersFor(unsigned most, int64_t bytes, int64_t pieceBytes) {
   const unsigned cores = std::thread::hardware_concurrency();
-  return cores < 2 ? 0 : std::min(cores - 1, most);
+  if (cores < 2) return 0;
+  const int64_t byPieces = std::max<int64_t>(1, bytes / std::max<int64_t>(4 * pieceBytes, 1));
+  return unsigned(std::min<int64_t>({int64_t(cores - 1), int64_t(most), byPieces}));
 }
 
 // The pieces and their buffers. Piece 0 is the program's own; helpers
