@@ -36,18 +36,9 @@ struct PieceBuffer {
   std::vector<uint8_t> bytes;
 };
 
-struct ExportPiece {
-  int64_t from = 0;   // the guessed line start
-  int64_t until = 0;  // lines are laid out until one starts at or after this
-  uint8_t guessFlags = 0x40;
-  PieceBuffer* out = nullptr;
+struct ExportPiece : Piece<PieceBuffer> {
   uint32_t trailingEmpty = 0;
-  int32_t nextStart = EndLine;  // the first line at or after until
-  uint8_t nextFlags = 0x40;
   uint8_t nextStyle = 0x80;
-  std::atomic<bool> done{false};
-  std::atomic<bool> released{false};
-  bool failed = false;
 };
 
 // A helper of the export: its lines go into the piece's buffer as the

@@ -45,17 +45,7 @@ struct PassBuffer {
   std::vector<PassMark> marks;
 };
 
-struct PassPiece {
-  int64_t from = 0;   // the guessed line start
-  int64_t until = 0;  // lines are laid out until one starts at or after this
-  uint8_t guessFlags = 0x40;
-  PassBuffer* out = nullptr;
-  int32_t nextStart = EndLine;  // the line after the last mark
-  uint8_t nextFlags = 0x40;
-  std::atomic<bool> done{false};
-  std::atomic<bool> released{false};
-  bool failed = false;
-};
+using PassPiece = Piece<PassBuffer>;
 
 // A helper of the pass: slot 0 is the line, slot 1 receives its next line.
 struct PassHelper : HelperViewer {

@@ -71,12 +71,26 @@ inline unsigned HelpersFor(unsigned most, int64_t bytes, int64_t pieceBytes) {
   return unsigned(std::min<int64_t>({int64_t(cores - 1), int64_t(most), byPieces}));
 }
 
+// One piece of the document and what a helper made of it, in a Buffer.
+template <class Buffer>
+struct Piece {
+  int64_t from = 0;   // the guessed line start
+  int64_t until = 0;  // lines are laid out until one starts at or after this
+  uint8_t guessFlags = 0x40;
+  Buffer* out = nullptr;
+  int32_t nextStart = EndLine;  // the line after the last one laid out
+  uint8_t nextFlags = 0x40;
+  std::atomic<bool> done{false};
+  std::atomic<bool> released{false};
+  bool failed = false;
+};
+
 // The pieces and their buffers. Piece 0 is the program's own; helpers
-// claim the others in order, each as soon as a buffer is free. A Piece has
-// from, until, guessFlags, out (a Buffer*), failed and the atomic flags done
-// and released: a piece the program is through with before its helper is
-// (it went on alone) is released, its helper stops early and hands the
-// buffer back, and a piece released before anyone claimed it is skipped.
+// claim the others in order, each as soon as a buffer is free. A piece the
+// program is through with before its helper is (it went on alone) is
+// released: its helper stops early and hands the buffer back, and a piece
+// released before anyone claimed it is skipped. Piece is Piece<Buffer> or
+// one made from it.
 template <class Piece, class Buffer>
 struct PieceWork {
   std::mutex lock;
