@@ -36,7 +36,7 @@ struct PieceBuffer {
   std::vector<uint8_t> bytes;
 };
 
-struct ExportPiece : Piece<PieceBuffer> {
+struct ExportPiece : PieceRecord<PieceBuffer> {
   uint32_t trailingEmpty = 0;
   uint8_t nextStyle = 0x80;
 };

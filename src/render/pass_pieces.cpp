@@ -45,7 +45,7 @@ struct PassBuffer {
   std::vector<PassMark> marks;
 };
 
-using PassPiece = Piece<PassBuffer>;
+using PassPiece = PieceRecord<PassBuffer>;
 
 // A helper of the pass: slot 0 is the line, slot 1 receives its next line.
 struct PassHelper : HelperViewer {

@@ -73,7 +73,7 @@ inline unsigned HelpersFor(unsigned most, int64_t bytes, int64_t pieceBytes) {
 
 // One piece of the document and what a helper made of it, in a Buffer.
 template <class Buffer>
-struct Piece {
+struct PieceRecord {
   int64_t from = 0;   // the guessed line start
   int64_t until = 0;  // lines are laid out until one starts at or after this
   uint8_t guessFlags = 0x40;
@@ -89,8 +89,8 @@ struct Piece {
 // claim the others in order, each as soon as a buffer is free. A piece the
 // program is through with before its helper is (it went on alone) is
 // released: its helper stops early and hands the buffer back, and a piece
-// released before anyone claimed it is skipped. Piece is Piece<Buffer> or
-// one made from it.
+// released before anyone claimed it is skipped. Piece is a PieceRecord of
+// Buffer, or one made from it.
 template <class Piece, class Buffer>
 struct PieceWork {
   std::mutex lock;
