@@ -149,31 +149,18 @@ bool ExportInPieces(Viewer& v) {
   if (running.threads.empty()) return false;
 
   ExportState& e = v.exporting;
-  const size_t count = work.pieces.size();
   int steps = 0;
   while (!e.failed && HasLine(v, 0)) {
-    const int32_t start = LineStart(v, 0);
-    const size_t k = work.inUse;
     // The first lines of the export still see the first page's entries in
     // slots 1 and 2; a piece is taken only after them.
-    // The export never waits for a helper: it lays out line by line until
-    // the piece it stands in is done, and goes on alone past a piece that
-    // is not (its helper stops early).
-    if (k < count && steps >= 3 && start >= work.pieces[k].from) {
-      const ExportPiece& piece = work.pieces[k];
-      if (piece.done.load(std::memory_order_acquire)) {
-        const LineMark* mark =
-            piece.failed ? nullptr : MeetingMark(piece.out->marks, start, LineFlags(v, 0));
-        const bool passed = PassedPiece(piece, start);
-        if (mark != nullptr) TakePiece(v, piece, *mark);
-        if (mark != nullptr || passed) {
-          work.Release(LineFlags(v, 0));
-          continue;
-        }
-      } else if (k + 1 < count && start >= work.pieces[k + 1].from) {
+    if (steps >= 3) {
+      bool movedOn = false;
+      if (const LineMark* mark = work.Meeting(LineStart(v, 0), LineFlags(v, 0), movedOn)) {
+        TakePiece(v, work.pieces[work.inUse], *mark);
         work.Release(LineFlags(v, 0));
         continue;
       }
+      if (movedOn) continue;
     }
     ExportOneLine(v);
     ++steps;

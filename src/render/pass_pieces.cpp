@@ -128,7 +128,6 @@ bool FullPassInPieces(Viewer& v) {
   if (running.threads.empty()) return false;
 
   LayoutState& l = v.layout;
-  const size_t count = work.pieces.size();
   // The helper's line the pass stands on, and the end of that piece's marks.
   const PassMark* at = nullptr;
   const PassMark* last = nullptr;
@@ -140,25 +139,17 @@ bool FullPassInPieces(Viewer& v) {
     const int32_t start = LineStart(v, n);
     const uint8_t flags = LineFlags(v, n);
     if (at != nullptr && (at->start != start || at->flags != flags)) drop();
-    const size_t k = work.inUse;
-    if (at == nullptr && k < count && start >= work.pieces[k].from) {
+    if (at == nullptr) {
       // The pass never waits for a helper: it lays out line by line until
       // the piece it stands in is done, and goes on alone past a piece
       // that is not.
-      const PassPiece& piece = work.pieces[k];
-      if (piece.done.load(std::memory_order_acquire)) {
-        const PassMark* mark =
-            piece.failed ? nullptr : MeetingMark(piece.out->marks, start, flags);
-        if (mark != nullptr) {
-          at = mark;
-          last = piece.out->marks.data() + piece.out->marks.size();
-        } else if (PassedPiece(piece, start)) {
-          work.Release(flags);
-          continue;  // the same line, against the next piece
-        }
-      } else if (k + 1 < count && start >= work.pieces[k + 1].from) {
-        work.Release(flags);
-        continue;
+      bool movedOn = false;
+      if (const PassMark* mark = work.Meeting(start, flags, movedOn)) {
+        const std::vector<PassMark>& marks = work.pieces[work.inUse].out->marks;
+        at = mark;
+        last = marks.data() + marks.size();
+      } else if (movedOn) {
+        continue;  // the same line, against the next piece
       }
     }
     if (at != nullptr) {

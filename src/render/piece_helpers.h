@@ -85,6 +85,24 @@ struct PieceRecord {
   bool failed = false;
 };
 
+// The mark of a piece where a line starts at start with these flags.
+template <class Mark>
+const Mark* MeetingMark(const std::vector<Mark>& marks, int32_t start, uint8_t flags) {
+  auto it = std::lower_bound(marks.begin(), marks.end(), start,
+                             [](const Mark& m, int32_t s) { return m.start < s; });
+  for (; it != marks.end() && it->start == start; ++it)
+    if (it->flags == flags) return &*it;
+  return nullptr;
+}
+
+// Whether the program's walk, on a line starting at start, has gone past
+// every line the piece could meet it with.
+template <class Piece>
+bool PassedPiece(const Piece& piece, int32_t start) {
+  return piece.failed || int64_t(start) >= int64_t(piece.nextStart) ||
+         piece.out->marks.empty() || start > piece.out->marks.back().start;
+}
+
 // The pieces and their buffers. Piece 0 is the program's own; helpers
 // claim the others in order, each as soon as a buffer is free. A piece the
 // program is through with before its helper is (it went on alone) is
@@ -118,10 +136,26 @@ struct PieceWork {
       pieces[k].until = k + 1 < count ? begin + int64_t(k + 1) * size : INT64_MAX;
     }
   }
-  Piece& WaitFor(size_t k) {
-    std::unique_lock<std::mutex> hold(lock);
-    changed.wait(hold, [&] { return pieces[k].done.load(); });
-    return pieces[k];
+  using Mark = typename decltype(Buffer::marks)::value_type;
+  // The program's line, starting at start with these flags, against piece
+  // inUse, which it never waits for: the mark of a done piece where the
+  // line meets it, else nullptr; movedOn when the line is past the piece
+  // (past its marks, or past a piece not done): the piece is released and
+  // the line is to be looked at against the next one.
+  const Mark* Meeting(int32_t start, uint8_t flags, bool& movedOn) {
+    movedOn = false;
+    if (inUse >= pieces.size() || start < pieces[inUse].from) return nullptr;
+    const Piece& piece = pieces[inUse];
+    if (piece.done.load(std::memory_order_acquire)) {
+      if (!piece.failed)
+        if (const Mark* mark = MeetingMark(piece.out->marks, start, flags)) return mark;
+      if (!PassedPiece(piece, start)) return nullptr;
+    } else if (inUse + 1 >= pieces.size() || start < pieces[inUse + 1].from) {
+      return nullptr;
+    }
+    Release(flags);
+    movedOn = true;
+    return nullptr;
   }
   // The program is through with piece inUse, on a line with these flags:
   // its buffer goes round again.
@@ -214,23 +248,5 @@ struct HelperThreads {
     for (std::thread& t : threads) t.join();
   }
 };
-
-// The mark of a piece where a line starts at start with these flags.
-template <class Mark>
-const Mark* MeetingMark(const std::vector<Mark>& marks, int32_t start, uint8_t flags) {
-  auto it = std::lower_bound(marks.begin(), marks.end(), start,
-                             [](const Mark& m, int32_t s) { return m.start < s; });
-  for (; it != marks.end() && it->start == start; ++it)
-    if (it->flags == flags) return &*it;
-  return nullptr;
-}
-
-// Whether the program's walk, on a line starting at start, has gone past
-// every line the piece could meet it with.
-template <class Piece>
-bool PassedPiece(const Piece& piece, int32_t start) {
-  return piece.failed || int64_t(start) >= int64_t(piece.nextStart) ||
-         piece.out->marks.empty() || start > piece.out->marks.back().start;
-}
 
 }  // namespace qv
