@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "nav/nav.h"
-#include "shell/shell.h"
+#include "core/screen.h"
 
 namespace qv {
 

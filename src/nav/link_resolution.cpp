@@ -6,7 +6,7 @@
 
 #include "nav/nav.h"
 #include "render/render.h"
-#include "shell/shell.h"
+#include "core/screen.h"
 #include "store/store.h"
 
 namespace qv {

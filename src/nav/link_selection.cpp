@@ -4,7 +4,7 @@
 // page or is kept to be sought in the next document.
 #include "nav/nav.h"
 #include "render/render.h"
-#include "shell/shell.h"
+#include "core/screen.h"
 #include "store/store.h"
 
 namespace qv {

@@ -4,7 +4,9 @@
 
 #include <string>
 
-#include "shell/viewer.h"
+#include "core/screen.h"
+#include "core/viewer.h"
+#include "render/render.h"
 
 namespace qv {
 
@@ -22,9 +24,6 @@ void PushDocument(Viewer& v);
 void PushPosition(Viewer& v);
 void GoBack(Viewer& v);
 void GoForward(Viewer& v);
-
-// ---- text scan ------------------------------------------------------------
-int32_t FindText(Viewer& v, const std::string& pattern, int32_t start);
 
 // ---- line editor ----------------------------------------------------------
 void EditLine(Viewer& v, std::string& text);

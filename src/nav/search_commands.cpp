@@ -2,7 +2,7 @@
 // anchors are sought the same way.
 #include "nav/nav.h"
 #include "render/render.h"
-#include "shell/shell.h"
+#include "core/screen.h"
 
 namespace qv {
 

@@ -16,7 +16,7 @@
 #include <new>
 #include <cstring>
 
-#include "store/store.h"
+#include "platform/short_names.h"
 
 namespace qv {
 

@@ -8,7 +8,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "nav/nav.h"
 #include "render/render.h"
 
 namespace qv {

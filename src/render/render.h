@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/viewer.h"
+#include "core/screen.h"
+#include "core/viewer.h"
 #include "store/store.h"
 
 namespace qv {
@@ -168,6 +169,11 @@ bool ExportInPieces(Viewer& v);
 // other cores: the same line table, link count and layout state as line by
 // line. False (nothing done) for a small piece or a machine of one core.
 bool FullPassInPieces(Viewer& v);
+
+// ---- text scan ------------------------------------------------------------
+// Where pattern stands in the piece from start on, ignoring case, encoding,
+// blanks and line breaks; NotFound when it does not. Sets MatchEnd.
+int32_t FindText(Viewer& v, const std::string& pattern, int32_t start);
 
 // ---- page drawing ---------------------------------------------------------
 extern const std::array<uint8_t, 161> KeyBar;  // length 160, then the cells

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/shell.h"
+#include "core/screen.h"
 
 namespace qv {
 

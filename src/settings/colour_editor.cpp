@@ -2,7 +2,7 @@
 // entry by entry or replaced by a preset.
 #include "render/render.h"
 #include "settings/settings.h"
-#include "shell/shell.h"
+#include "core/screen.h"
 
 namespace qv {
 

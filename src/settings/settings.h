@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "shell/viewer.h"
+#include "core/viewer.h"
 
 namespace qv {
 

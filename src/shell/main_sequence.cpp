@@ -89,13 +89,6 @@ void SetUpScreen(Viewer& v) {
   v.screen.CellWriter = PutBufferCell;
 }
 
-void FailStart(Viewer& v, const std::string& message) {
-  v.pc.GiveBackTerminal();
-  v.pc.WriteStandardError("quenlow: " + message + "\n");
-  v.run.Ended = true;
-  v.run.ExitCode = 1;
-}
-
 void ShutDown(Viewer& v) {
   Machine& pc = v.pc;
   pc.ChangeDirectory(ShortPathForm(v.doc.StartDir));

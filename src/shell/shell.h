@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/viewer.h"
+#include "core/screen.h"
+#include "core/viewer.h"
 
 namespace qv {
 
@@ -20,21 +21,6 @@ int32_t ParseOptionNumber(const std::string& arg);
 std::string BannerText(const Viewer& v);
 void SetUpScreen(Viewer& v);
 void ShutDown(Viewer& v);
-// Ends the program at once with a message on standard error and a non-zero
-// exit code (a buffer the program cannot do without could not be had).
-void FailStart(Viewer& v, const std::string& message);
-
-// ---- screen, keyboard and timing services ---------------------------------
-void SetBlink(Viewer& v, uint8_t flag);
-void SetCursorShape(Viewer& v, uint16_t shape);
-void LargeFontOn(Viewer& v);
-void LargeFontOff(Viewer& v);
-uint8_t ReadRawKey(Viewer& v);
-void PlaceCursor(Viewer& v, uint8_t col, uint8_t row);
-void WaitTicks(Viewer& v, uint16_t n);
-void DelayMs(Viewer& v, int32_t ms);
-void Beep(Viewer& v);
-uint8_t ShowMessage(Viewer& v, const std::string& text);
 
 // ---- document loop --------------------------------------------------------
 void DocumentLoop(Viewer& v, std::string path, std::string fragment);

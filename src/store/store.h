@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "shell/viewer.h"
+#include "core/viewer.h"
+#include "platform/short_names.h"
 
 namespace qv {
 
@@ -33,13 +34,7 @@ inline int16_t ReadDocByte(Viewer& v, int16_t handle, int32_t position) {
 }
 
 // ---- path forms -----------------------------------------------------------
-struct PathParts {
-  std::string dir, name, ext;
-};
-PathParts SplitLastComponent(const std::string& path);
-// The 8.3 form of one component already split into name and extension,
-// "~1" marker included (case kept). Shared with the platform's aliases.
-std::string ShortComponentForm(std::string name, std::string ext);
+// SplitLastComponent and ShortComponentForm: platform/short_names.h.
 std::string ShortPathForm(const std::string& path);
 void DirectoryPart(std::string& path);
 

@@ -14,7 +14,7 @@
 
 #include "platform/test_backend.h"
 #include "render/render.h"
-#include "shell/viewer.h"
+#include "core/viewer.h"
 #include "store/store.h"
 
 namespace {

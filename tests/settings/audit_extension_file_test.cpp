@@ -9,7 +9,7 @@
 
 #include "platform/test_backend.h"
 #include "settings/settings.h"
-#include "shell/viewer.h"
+#include "core/viewer.h"
 
 namespace {
 

@@ -1,6 +1,4 @@
 // The text scan: a search that ignores case, encoding and blanks.
-#include "nav/nav.h"
-
 #include <algorithm>
 #include <array>
 

@@ -1,8 +1,6 @@
 // The text screen, keyboard, timing and speaker services the rest of the
 // program calls by name. They sit on the emulated PC's BIOS and DOS calls.
-#include "render/render.h"
-#include "settings/settings.h"
-#include "shell/shell.h"
+#include "core/screen.h"
 
 namespace qv {
 
@@ -71,6 +69,13 @@ uint8_t ShowMessage(Viewer& v, const std::string& text) {
   uint8_t key = v.pc.ReadRawKey();
   if (key == 0) key = v.pc.ReadRawKey();
   return key;
+}
+
+void FailStart(Viewer& v, const std::string& message) {
+  v.pc.GiveBackTerminal();
+  v.pc.WriteStandardError("quenlow: " + message + "\n");
+  v.run.Ended = true;
+  v.run.ExitCode = 1;
 }
 
 }  // namespace qv
