@@ -46,8 +46,18 @@ struct Settings {
   bool ConvertMode = false;
   bool QuotedMode = false;
   bool LargeFont = false;
+  // -U, and always in PipeMode: the export writes each screen character as
+  // the Unicode character the terminal shows for it, with LF line ends.
+  bool Utf8Mode = false;
+  // Standard output is no terminal and there is no -C: the laid-out
+  // document goes to standard output and the program ends.
+  bool PipeMode = false;
   std::string FileArgument;  // as typed
 };
+
+// Convert mode and the pipe lay the whole piece out into the export and
+// end: nothing is shown, no key is read.
+inline bool ExportsAndEnds(const Settings& s) { return s.ConvertMode || s.PipeMode; }
 
 // Screen geometry, computed once at start-up.
 struct ScreenGeometry {
@@ -227,8 +237,9 @@ struct ScreenBuffer {
 // State of a text export in progress.
 struct ExportState {
   int32_t OutRow = 0;  // counted without wrapping
-  int file = -1;
+  int file = -1;  // a DOS handle: the export file, or standard output
   bool failed = false;
+  int error = 0;  // the DOS error of the write that failed
   std::vector<uint8_t> pending;  // buffered output, pendingBytes of it in use
   size_t pendingBytes = 0;
   std::vector<uint8_t>* sink = nullptr;  // set: output collected here, not written

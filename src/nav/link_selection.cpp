@@ -91,8 +91,7 @@ void FollowSelected(Viewer& v, int mode) {
   if (!target.empty() && target[0] == '#') {
     // A jump inside the page; Backspace returns even when it misses.
     PushPosition(v);
-    std::string name = FoldAnchor(v, target.substr(1), MaxString);
-    FindAndShow(v, "<aname=\"" + name + "\"", 0);
+    SeekAnchor(v, FoldAnchor(v, target.substr(1), MaxString));
     return;
   }
   size_t hash = target.find('#');

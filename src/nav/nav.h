@@ -41,6 +41,19 @@ std::string QuoteForShell(const std::string& text);
 
 // ---- search commands ------------------------------------------------------
 void FindAndShow(Viewer& v, const std::string& pattern, int32_t start);
+// Puts the line of a match at position r at the top of the view.
+void ShowMatchLine(Viewer& v, int32_t r);
+// "String not found:" followed by the pattern as passed.
+void ShowNotFound(Viewer& v, const std::string& pattern);
+
+// ---- anchor seek ----------------------------------------------------------
+// Moves the view to the anchor of a folded fragment name: an A tag whose
+// NAME is the name in double quotes, else a tag whose id attribute is the
+// name (in double, single or no quotes); else "String not found:" with the
+// A NAME pattern.
+void SeekAnchor(Viewer& v, const std::string& name);
+// Where the id attribute of that name begins (its 'i'), or NotFound.
+int32_t FindIdAttribute(Viewer& v, const std::string& name);
 void SearchPrompt(Viewer& v);
 void SearchAgain(Viewer& v);
 

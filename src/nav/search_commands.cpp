@@ -9,11 +9,19 @@ namespace qv {
 void FindAndShow(Viewer& v, const std::string& pattern, int32_t start) {
   int32_t r = FindText(v, pattern, start);
   if (r == NotFound) {
-    std::string message = "String not found:" + pattern;
-    CutString(message);
-    ShowMessage(v, message);
+    ShowNotFound(v, pattern);
     return;
   }
+  ShowMatchLine(v, r);
+}
+
+void ShowNotFound(Viewer& v, const std::string& pattern) {
+  std::string message = "String not found:" + pattern;
+  CutString(message);
+  ShowMessage(v, message);
+}
+
+void ShowMatchLine(Viewer& v, int32_t r) {
   // The last line starting at or before the match goes to the top; of a
   // separator line and the line after it, which share their start, the
   // later one is taken. Slots without a line end the walk.

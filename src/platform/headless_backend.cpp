@@ -26,6 +26,7 @@ class HeadlessBackend : public Backend {
   }
   void EchoConsole(const std::string&) override {}
   void ErrorOutput(const std::string&) override {}
+  bool OutputIsTerminal() const override { return false; }
   void Refresh(const Machine&) override {}
   void Invalidate() override {}
   void TakeOver() override {}

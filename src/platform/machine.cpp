@@ -431,6 +431,8 @@ int32_t Machine::ReadFile(int handle, uint8_t* buffer, int32_t count) {
 }
 
 int32_t Machine::WriteFile(int handle, const uint8_t* buffer, int32_t count) {
+  if (handle == StandardOutputHandle)
+    return count <= 0 ? 0 : backend_->WriteStandardOutput(buffer, count);
   OpenHostFile* f = HandleFile(handle);
   if (!f) return -DosErrInvalidHandle;
   if (count < 0) return 0;

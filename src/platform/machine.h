@@ -37,7 +37,12 @@ enum DosError : int {
   DosErrWriteFault = 29,
   DosErrReadFault = 30,
   DosErrDiskFull = 39,
+  DosErrBrokenPipe = 109,  // the reader of standard output has gone
 };
+
+// DOS handle 1: standard output, open from the start (a pipe or a file when
+// the program's output is not a terminal).
+constexpr int StandardOutputHandle = 1;
 
 // File attribute bits as find-first reports them.
 enum : uint8_t {
@@ -92,6 +97,16 @@ class Backend {
   virtual void EchoConsole(const std::string& cp866) = 0;
   // A line for the user outside the screen (standard error).
   virtual void ErrorOutput(const std::string& text) = 0;
+  // False when standard output is no terminal (a pipe, a file): then
+  // nothing is shown on it.
+  virtual bool OutputIsTerminal() const { return true; }
+  // Bytes for standard output as they stand: the count written, or a
+  // negated DOS error (DosErrBrokenPipe when its reader has gone).
+  virtual int32_t WriteStandardOutput(const uint8_t* bytes, int32_t count) {
+    (void)bytes;
+    (void)count;
+    return -DosErrWriteFault;
+  }
   // Brings the view up to date with video memory (only changed cells).
   virtual void Refresh(const class Machine& pc) = 0;
   // The whole view has to be repainted at the next refresh.
@@ -173,6 +188,7 @@ class Machine {
   // into a file of someone else). Handle, or a negative DOS error code.
   int CreateFileExclusive(const std::string& dosPath);
   int32_t ReadFile(int handle, uint8_t* buffer, int32_t count);
+  // Writes to a file, or to standard output at StandardOutputHandle.
   int32_t WriteFile(int handle, const uint8_t* buffer, int32_t count);
   int SeekFile(int handle, int32_t position);
   // Size clamped to 7FFFFFFFh; negative DOS error code on a bad handle.
@@ -267,6 +283,8 @@ class Machine {
   void Refresh();
   // A one-line message on standard error (fatal start-up failures).
   void WriteStandardError(const std::string& text) { backend_->ErrorOutput(text); }
+  // False when standard output is no terminal: nothing can be shown.
+  bool OutputIsTerminal() const { return backend_->OutputIsTerminal(); }
 
 
   // Host file handles kept open for DOS handles (index = DOS handle).

@@ -1,7 +1,7 @@
 // The real backend: the terminal on standard input and output, through
-// terminfo. Its pure parts (the key decoder, the glyph table, the attribute
-// mapping and the cell painter) are declared here so that tests can drive
-// them without a terminal.
+// terminfo. Its pure parts (the key decoder, the attribute mapping and the
+// cell painter; the glyph table is platform/glyphs.h) are declared here so
+// that tests can drive them without a terminal.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/glyphs.h"
 #include "platform/machine.h"
 
 namespace qv {
@@ -18,13 +19,6 @@ namespace qv {
 // The backend the program runs on: a terminal when standard output is one,
 // otherwise an 80x25 adapter that shows nothing and reads keys from stdin.
 std::unique_ptr<Backend> MakeTerminalBackend();
-
-// ---- glyphs ---------------------------------------------------------------
-// UTF-8 of a CP866 character as the PC's ROM font draws it (00h blank).
-const char* Cp866Glyph(uint8_t c);
-// CP866 code of a Unicode character, or -1 when CP866 has none. Control
-// characters and ASCII map to themselves.
-int Cp866OfUnicode(uint32_t codepoint);
 
 // ---- keys -----------------------------------------------------------------
 // Terminal input bytes in, PC key codes out (an extended key as 0, scan).

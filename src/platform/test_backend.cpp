@@ -2,6 +2,8 @@
 // test, and everything the program shows stays readable by it.
 #include "platform/test_backend.h"
 
+#include <algorithm>
+
 namespace qv {
 
 TestBackend::TestBackend(int rows_, bool monochrome_) : rows(rows_), monochrome(monochrome_) {}
@@ -27,6 +29,14 @@ int64_t TestBackend::MillisecondsSinceMidnight() {
   int64_t now = clockMs;
   clockMs = (clockMs + clockStepMs) % kDay;
   return now;
+}
+
+int32_t TestBackend::WriteStandardOutput(const uint8_t* bytes, int32_t count) {
+  const size_t taken = std::min(size_t(count), outputRoom);
+  outputLog.append(reinterpret_cast<const char*>(bytes), taken);
+  outputRoom -= taken;
+  if (taken == 0) return outputError;
+  return int32_t(taken);
 }
 
 bool TestBackend::Environment(const std::string& name, std::string& value) const {

@@ -3,6 +3,7 @@
 // builds a fresh Machine on one of these for every case.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -26,10 +27,16 @@ class TestBackend : public Backend {
   std::string programHostPath;               // the program file
   int64_t clockMs = 12 * 3600 * 1000;        // milliseconds since midnight
   int64_t clockStepMs = 0;                   // added on every clock read
+  bool outputIsTerminal = true;              // false: standard output is a pipe
+  // Standard output takes this many bytes more, then fails with
+  // outputError (a negated DOS error).
+  size_t outputRoom = SIZE_MAX;
+  int32_t outputError = -DosErrWriteFault;
 
   // ---- what the test reads back -----------------------------------------
   std::string consoleLog;   // console text written before the take-over
   std::string errorLog;     // what went to standard error
+  std::string outputLog;    // what went to standard output (handle 1)
   int bells = 0;
   int refreshes = 0;
   int takeOvers = 0, giveBacks = 0;
@@ -46,6 +53,8 @@ class TestBackend : public Backend {
   int64_t MillisecondsSinceMidnight() override;
   void EchoConsole(const std::string& cp866) override { consoleLog += cp866; }
   void ErrorOutput(const std::string& text) override { errorLog += text; }
+  bool OutputIsTerminal() const override { return outputIsTerminal; }
+  int32_t WriteStandardOutput(const uint8_t* bytes, int32_t count) override;
   void Refresh(const Machine&) override { ++refreshes; }
   void Invalidate() override {}
   void TakeOver() override { ++takeOvers; takenOver = true; }

@@ -107,14 +107,7 @@ void TakePiece(Viewer& v, const ExportPiece& piece, const LineMark& mark) {
     // Line ends held back for empty lines come first.
     for (; e.OutRow < 1; ++e.OutRow) PutExportLineEnd(v);
     FlushExport(v);
-    const uint8_t* from = bytes.data() + mark.out;
-    size_t left = bytes.size() - mark.out;
-    while (left > 0 && !e.failed) {
-      const int32_t n = int32_t(std::min<size_t>(left, 1u << 20));
-      if (v.pc.WriteFile(e.file, from, n) != n) e.failed = true;
-      from += n;
-      left -= size_t(n);
-    }
+    WriteExportBytes(v, bytes.data() + mark.out, bytes.size() - mark.out);
     e.OutRow = 1 - int32_t(piece.trailingEmpty);
   } else {
     // Only empty lines: their line ends wait like those before them.
@@ -134,7 +127,7 @@ bool ExportInPieces(Viewer& v) {
   const int64_t end = v.doc.DocEnd;
   const ExportState& limits = v.exporting;
   const unsigned helpers = HelpersFor(MostHelpers, end - begin, limits.PieceBytes);
-  if (!v.settings.ConvertMode || begin < 0 || end - begin < limits.LeastForPieces ||
+  if (!ExportsAndEnds(v.settings) || begin < 0 || end - begin < limits.LeastForPieces ||
       helpers == 0)
     return false;
   PieceSetup setup;

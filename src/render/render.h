@@ -157,6 +157,16 @@ std::string ExportName(const std::string& path);
 constexpr size_t ExportBufferBytes = 32768 + 512;
 // Writes the buffered output (or hands it to ExportState::sink).
 void FlushExport(Viewer& v);
+// Writes bytes to ExportState::file; a write that fails stops the export
+// (failed, and the DOS error kept).
+void WriteExportBytes(Viewer& v, const uint8_t* from, size_t count);
+// The export's text into the open ExportState::file: the title, its line
+// end and the laid-out lines, CellWriter and ScreenOutput restored after.
+void WriteExportBody(Viewer& v);
+// The pipe: the laid-out document to standard output, UTF-8 with LF line
+// ends, as -U exports it. A failed write is reported on standard error
+// with exit code 1; a reader that went away early only ends the output.
+void PipeText(Viewer& v);
 void PutExportLineEnd(Viewer& v);
 // Convert mode's step after each line: slots 1 and 2 move to 0 and 1.
 void SlideExportWindow(Viewer& v);

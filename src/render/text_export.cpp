@@ -1,11 +1,14 @@
 // Text export: the same layout that draws pages writes a CP866 text file,
-// with CellWriter pointed at PutTextCell for the time of the export.
+// with CellWriter pointed at PutTextCell for the time of the export. With
+// Utf8Mode the characters are written as the terminal draws them and the
+// lines end in LF.
 #include "render/render.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/screen.h"
+#include "platform/glyphs.h"
 
 namespace qv {
 
@@ -17,6 +20,39 @@ inline void PutExportByte(Viewer& v, uint8_t b) {
   ExportState& e = v.exporting;
   e.pending[e.pendingBytes++] = b;
   if (e.pendingBytes >= ExportFlushBytes) FlushExport(v);
+}
+
+// The terminal's glyph of every screen character, laid out for the export:
+// its length, then its bytes.
+using GlyphBytes = std::array<std::array<uint8_t, 4>, 256>;
+const GlyphBytes& ExportGlyphs() {
+  static const GlyphBytes glyphs = [] {
+    GlyphBytes table{};
+    for (int c = 0; c < 256; ++c) {
+      const uint8_t n = Cp866GlyphLength(uint8_t(c));
+      table[size_t(c)][0] = n;
+      std::memcpy(table[size_t(c)].data() + 1, Cp866Glyph(uint8_t(c)), n);
+    }
+    return table;
+  }();
+  return glyphs;
+}
+
+// A glyph takes at most 3 bytes, and the buffer always has that much room
+// behind the flush mark.
+inline void PutGlyph(Viewer& v, const GlyphBytes& glyphs, uint8_t ch) {
+  ExportState& e = v.exporting;
+  const std::array<uint8_t, 4>& g = glyphs[ch];
+  std::memcpy(e.pending.data() + e.pendingBytes, g.data() + 1, 3);
+  e.pendingBytes += g[0];
+  if (e.pendingBytes >= ExportFlushBytes) FlushExport(v);
+}
+
+inline void PutExportChar(Viewer& v, uint8_t ch) {
+  if (v.settings.Utf8Mode)
+    PutGlyph(v, ExportGlyphs(), ch);
+  else
+    PutExportByte(v, ch);
 }
 
 
@@ -35,17 +71,30 @@ bool ExportsOntoItself(Viewer& v, const std::string& name) {
 }  // namespace
 
 void PutExportLineEnd(Viewer& v) {
-  PutExportByte(v, 0x0D);
+  if (!v.settings.Utf8Mode) PutExportByte(v, 0x0D);
   PutExportByte(v, 0x0A);
+}
+
+void WriteExportBytes(Viewer& v, const uint8_t* from, size_t count) {
+  ExportState& e = v.exporting;
+  while (count > 0 && !e.failed) {
+    const int32_t n = int32_t(std::min<size_t>(count, 1u << 20));
+    const int32_t r = v.pc.WriteFile(e.file, from, n);
+    if (r != n) {
+      e.failed = true;
+      e.error = r < 0 ? -r : DosErrWriteFault;
+    }
+    from += n;
+    count -= size_t(n);
+  }
 }
 
 void FlushExport(Viewer& v) {
   ExportState& e = v.exporting;
   if (e.sink != nullptr) {
     e.sink->insert(e.sink->end(), e.pending.begin(), e.pending.begin() + ptrdiff_t(e.pendingBytes));
-  } else if (!e.failed && e.pendingBytes != 0) {
-    const int32_t n = int32_t(e.pendingBytes);
-    if (v.pc.WriteFile(e.file, e.pending.data(), n) != n) e.failed = true;
+  } else if (e.pendingBytes != 0) {
+    WriteExportBytes(v, e.pending.data(), e.pendingBytes);
   }
   e.pendingBytes = 0;
 }
@@ -76,7 +125,7 @@ void PutTextCell(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t styl
     PutExportLineEnd(v);
     ++v.exporting.OutRow;
   }
-  PutExportByte(v, ch);
+  PutExportChar(v, ch);
 }
 
 void PutTextRow(Viewer& v, uint16_t row, const uint8_t* chars, int count) {
@@ -85,6 +134,11 @@ void PutTextRow(Viewer& v, uint16_t row, const uint8_t* chars, int count) {
   while (e.OutRow < int32_t(row)) {
     PutExportLineEnd(v);
     ++e.OutRow;
+  }
+  if (v.settings.Utf8Mode) {
+    const GlyphBytes& glyphs = ExportGlyphs();
+    for (int i = 0; i < count; ++i) PutGlyph(v, glyphs, chars[i]);
+    return;
   }
   // A row longer than the room behind the mark (wider than any screen)
   // goes in pieces.
@@ -98,6 +152,35 @@ void PutTextRow(Viewer& v, uint16_t row, const uint8_t* chars, int count) {
   }
 }
 
+void WriteExportBody(Viewer& v) {
+  ExportState& e = v.exporting;
+  v.screen.ScreenOutput = false;
+  v.screen.CellWriter = PutTextCell;
+  e.pending.assign(ExportBufferBytes, 0);
+  for (char c : v.doc.DocTitle) PutExportChar(v, uint8_t(c));
+  PutExportLineEnd(v);
+  e.OutRow = 1;
+  int i = 0;
+  PinScanTables(v);
+  // A large piece in convert mode is laid out on every core.
+  if (!ExportInPieces(v)) {
+    do {
+      LayoutLine(v, int16_t(i), int16_t(i));
+      ++i;
+      if (ExportsAndEnds(v.settings)) {
+        SlideExportWindow(v);
+        i = 0;
+        --e.OutRow;
+      }
+      // A disk that is full stops the export; the rest would be lost anyway.
+    } while (!e.failed && i <= MaxLines && HasLine(v, i));
+  }
+  UnpinScanTables(v);
+  FlushExport(v);
+  v.screen.CellWriter = PutBufferCell;
+  v.screen.ScreenOutput = true;
+}
+
 void ExportText(Viewer& v) {
   const std::string name = ExportName(v.doc.CurrentPath);
   ExportState& e = v.exporting;
@@ -108,29 +191,7 @@ void ExportText(Viewer& v) {
   if (e.file < 0) {
     e.failed = true;
   } else {
-    v.screen.ScreenOutput = false;
-    v.screen.CellWriter = PutTextCell;
-    e.pending.assign(ExportBufferBytes, 0);
-    for (char c : v.doc.DocTitle) PutExportByte(v, uint8_t(c));
-    PutExportLineEnd(v);
-    e.OutRow = 1;
-    int i = 0;
-    PinScanTables(v);
-    // A large piece in convert mode is laid out on every core.
-    if (!ExportInPieces(v)) {
-      do {
-        LayoutLine(v, int16_t(i), int16_t(i));
-        ++i;
-        if (v.settings.ConvertMode) {
-          SlideExportWindow(v);
-          i = 0;
-          --e.OutRow;
-        }
-        // A disk that is full stops the export; the rest would be lost anyway.
-      } while (!e.failed && i <= MaxLines && HasLine(v, i));
-    }
-    UnpinScanTables(v);
-    FlushExport(v);
+    WriteExportBody(v);
     if (v.pc.CloseFile(e.file) < 0) e.failed = true;
     e.file = -1;
   }

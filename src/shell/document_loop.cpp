@@ -65,11 +65,20 @@ void OpenAndLayOut(Viewer& v, const std::string& path, const std::string& fragme
   l.LinkCount = 0;
   v.screen.ScreenOutput = true;
 
-  if (v.settings.ConvertMode) {
+  if (ExportsAndEnds(v.settings)) {
+    v.run.Ended = true;  // the exit code is the export's
+    if (v.settings.PipeMode && v.doc.DocHandle < 0) {
+      // Nothing to lay out: the not-found title is no document for a pipe.
+      v.pc.WriteStandardError("quenlow: Cannot access file " + path + "\n");
+      v.run.ExitCode = 1;
+      return;
+    }
     v.screen.ScreenOutput = false;
     DrawPage(v, 0);
-    ExportText(v);
-    v.run.Ended = true;  // the exit code is the export's
+    if (v.settings.PipeMode)
+      PipeText(v);
+    else
+      ExportText(v);
     return;
   }
 
@@ -101,7 +110,7 @@ void OpenAndLayOut(Viewer& v, const std::string& path, const std::string& fragme
   v.lines.TopLine = keptTop;
   v.screen.ScreenOutput = true;
   l.SelectedLink = 0;
-  if (!fragment.empty()) FindAndShow(v, "<aname=\"" + fragment + "\"", 0);
+  if (!fragment.empty()) SeekAnchor(v, fragment);
   v.doc.PendingFragment.clear();
 }
 

@@ -52,6 +52,7 @@ void ParseArguments(Viewer& v, const std::vector<std::string>& args) {
         case 'F': s.LargeFont = true; break;
         case 'Q': s.QuotedMode = true; break;
         case 'R': s.RestrictedMode = true; break;
+        case 'U': s.Utf8Mode = true; break;
         default: break;
       }
     } else {
@@ -117,17 +118,39 @@ void ShutDown(Viewer& v) {
   pc.GiveBackTerminal();
 }
 
+void ChoosePipeMode(Viewer& v) {
+  Settings& s = v.settings;
+  s.PipeMode = !s.ConvertMode && !v.pc.OutputIsTerminal();
+  if (s.PipeMode) s.Utf8Mode = true;
+}
+
+void PrintBanner(Viewer& v) {
+  const std::string banner = BannerText(v);
+  if (!v.settings.PipeMode) {
+    v.pc.ConsoleWrite(banner);
+    return;
+  }
+  // Standard output carries the document: the banner goes to standard
+  // error, with the document's LF line ends.
+  std::string lines;
+  for (size_t i = 0; i < banner.size(); ++i)
+    if (!(banner[i] == '\r' && i + 1 < banner.size() && banner[i + 1] == '\n')) lines += banner[i];
+  v.pc.WriteStandardError(lines);
+}
+
 int RunViewer(Viewer& v, const std::vector<std::string>& args) {
   Machine& pc = v.pc;
   v.settings = Settings{};
   ParseArguments(v, args);
-  if (v.settings.ConvertMode || v.settings.RestrictedMode) v.settings.LargeFont = false;
-  pc.ConsoleWrite(BannerText(v));
+  ChoosePipeMode(v);
+  if (ExportsAndEnds(v.settings) || v.settings.RestrictedMode) v.settings.LargeFont = false;
+  PrintBanner(v);
   v.timing.DelayLoops = 0;
   if (v.settings.FileArgument.empty()) return 0;
 
-  // Convert mode shows nothing, so the terminal is left as it is.
-  if (!v.settings.ConvertMode) pc.TakeOverTerminal();
+  // Convert mode and the pipe show nothing and read no key, so the
+  // terminal is left as it is.
+  if (!ExportsAndEnds(v.settings)) pc.TakeOverTerminal();
   SetUpScreen(v);
   ResetHistory(v);
   ReadSettings(v);

@@ -19,6 +19,11 @@ void ParseArguments(Viewer& v, const std::vector<std::string>& args);
 int32_t ParseOptionNumber(const std::string& arg);
 // The banner or the conversion line, as the console shows it.
 std::string BannerText(const Viewer& v);
+// PipeMode (and with it Utf8Mode) when standard output is no terminal and
+// there is no -C.
+void ChoosePipeMode(Viewer& v);
+// The banner on the console, or on standard error in PipeMode.
+void PrintBanner(Viewer& v);
 void SetUpScreen(Viewer& v);
 void ShutDown(Viewer& v);
 
