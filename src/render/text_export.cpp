@@ -80,12 +80,14 @@ void WriteExportBytes(Viewer& v, const uint8_t* from, size_t count) {
   while (count > 0 && !e.failed) {
     const int32_t n = int32_t(std::min<size_t>(count, 1u << 20));
     const int32_t r = v.pc.WriteFile(e.file, from, n);
-    if (r != n) {
+    // A short write is followed by one that names the error.
+    if (r <= 0) {
       e.failed = true;
       e.error = r < 0 ? -r : DosErrWriteFault;
+      return;
     }
-    from += n;
-    count -= size_t(n);
+    from += r;
+    count -= size_t(r);
   }
 }
 

@@ -31,18 +31,29 @@ struct PiecesRun {
   qv::Viewer v{pc};
 };
 
+// How the export is asked for: -C into the file, with -U, or the pipe
+// (standard output no terminal, no -C).
+enum class Output { Cp866File, Utf8File, Pipe };
+
 std::string ConvertWith(const RenderTempDir& dir, const std::string& name, const std::string& doc,
-                        bool quoted, const qv::ExportState& limits) {
+                        bool quoted, const qv::ExportState& limits,
+                        Output output = Output::Cp866File) {
   const std::string path = dir.Write(name, doc);
   PiecesRun run;
   run.v.exporting.PieceBytes = limits.PieceBytes;
   run.v.exporting.LeastForPieces = limits.LeastForPieces;
   run.v.exporting.MostPieceBytes = limits.MostPieceBytes;
   run.v.exporting.MostPieceLines = limits.MostPieceLines;
-  std::vector<std::string> args = {"-C"};
+  std::vector<std::string> args;
+  if (output == Output::Pipe)
+    static_cast<qv::TestBackend&>(run.pc.backend()).outputIsTerminal = false;
+  else
+    args.push_back("-C");
+  if (output == Output::Utf8File) args.push_back("-U");
   if (quoted) args.push_back("-Q");
   args.push_back(path);
   EXPECT_EQ(qv::RunViewer(run.v, args), 0);
+  if (output == Output::Pipe) return static_cast<qv::TestBackend&>(run.pc.backend()).outputLog;
   const std::string out = path.substr(0, path.rfind('.')) + ".txt";
   std::string got = RenderReadFile(out);
   std::filesystem::remove(out);
@@ -68,6 +79,29 @@ TEST(RenderExportPieces, PiecesWriteTheLineByLineExport) {
     const std::string want = ConvertWith(dir, name, doc, quoted, alone);
     ASSERT_FALSE(want.empty());
     EXPECT_EQ(ConvertWith(dir, name, doc, quoted, pieces), want) << "round " << round;
+  }
+}
+
+// The UTF-8 export and the pipe come out of the helpers as they do line by
+// line.
+TEST(RenderExportPieces, Utf8PiecesWriteTheLineByLineExport) {
+  RenderTempDir dir;
+  std::mt19937 rng(866);
+  qv::ExportState alone;
+  alone.LeastForPieces = INT64_MAX;
+  for (int round = 0; round < 12; ++round) {
+    const bool html = round % 3 != 2;
+    const std::string doc = PiecesRandomDocument(rng, html);
+    const std::string name = html ? "doc.htm" : "doc.asc";
+    const Output output = round % 2 == 0 ? Output::Utf8File : Output::Pipe;
+    qv::ExportState pieces;
+    pieces.LeastForPieces = 0;
+    pieces.PieceBytes = 600 + int64_t(rng() % 3000);
+    pieces.MostPieceBytes = round % 4 == 3 ? 1500 : 1 << 20;
+    const std::string want = ConvertWith(dir, name, doc, false, alone, output);
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(want.find('\r'), std::string::npos);
+    EXPECT_TRUE(ConvertWith(dir, name, doc, false, pieces, output) == want) << "round " << round;
   }
 }
 

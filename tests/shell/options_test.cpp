@@ -24,8 +24,9 @@ TEST(ShellOptions, NumericForms) {
 TEST(ShellOptions, LettersSwitchesAndFileArgument) {
   ProgramFixture f("opts_letters");
   qv::Viewer& v = *f.viewer;
-  qv::ParseArguments(v, {"-s5", "-q", "first.htm", "-r", "-x9", "-", "second.htm", "-c", "-f"});
+  qv::ParseArguments(v, {"-s5", "-q", "first.htm", "-r", "-x9", "-", "second.htm", "-c", "-f", "-u"});
   EXPECT_EQ(v.settings.ScreenSkip, 5);
+  EXPECT_TRUE(v.settings.Utf8Mode);
   EXPECT_TRUE(v.settings.QuotedMode);
   EXPECT_TRUE(v.settings.RestrictedMode);
   EXPECT_TRUE(v.settings.ConvertMode);
