@@ -29,8 +29,8 @@ TEST(NavHelpFiles, HelpAnchorsExistAndLinesAreShort) {
   EXPECT_GE(targets.size(), 10u);
   for (const std::string& t : targets) EXPECT_TRUE(names.count(t)) << t;
   EXPECT_NE(page.find("<A HREF=\"DIR://.\">"), std::string::npos);
-  for (const char* word : {"-B", "-L", "-S", "-C", "-F", "-Q", "-R", "F1", "F2", "F3", "F4",
-                           "F5", "F7", "Shift-F7", "F8", "Ctrl-Q", "Ctrl-Enter", "Backspace",
+  for (const char* word : {"-B", "-L", "-S", "-C", "-F", "-Q", "-R", "-U", "F1", "F2", "F3",
+                           "F4", "F5", "F7", "Shift-F7", "F8", "Ctrl-Q", "Ctrl-Enter", "Backspace",
                            "Ctrl-Backspace", "Tab", "Esc", "~1", "KOI8-R", "quenlow.ext"})
     EXPECT_NE(page.find(word), std::string::npos) << word;
   size_t start = 0;
