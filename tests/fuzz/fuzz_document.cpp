@@ -1,5 +1,6 @@
 // A whole document through the whole program: options -B, -L, -Q (and -C,
-// -R, -S, a monochrome or taller screen), then a key script of scrolling,
+// -R, -S, -U, a monochrome or taller screen, or a standard output that is
+// no terminal, which takes the document), then a key script of scrolling,
 // Tab, Shift-Tab, F8, Ctrl-Q, Enter and Backspace, ending in Esc, on the
 // test backend in-process. Export (F4, or -C) is only asked for while the
 // fuzzer's own document is shown, so a followed link never makes the
@@ -52,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (opts & 0x10) args.push_back("-S" + std::to_string(shape >> 3));
   bool convert = (opts & 0x20) && !(shape & 0x80);
   if (convert) args.push_back("-C");
+  if (shape & 0x40) args.push_back("-U");
+  if ((opts & 0x20) && (shape & 0x80) && (shape & 0x08)) f.backend->outputIsTerminal = false;
   args.push_back(path);
 
   bool left = false;  // a key may have made another document current
