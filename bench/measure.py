@@ -227,7 +227,7 @@ def table(work):
                     file, mb, tool, status, "%.1f" % (rss / 1024) if rss else "-"))
                 continue
             xcat = "%.1f" % (med / cat[1]) if cat[0] == "ok" and cat[1] > 0 else "-"
-            xqv = "%.1f" % (med / qv[1]) if qv[0] == "ok" and qv[1] > 0 and tool not in ("quenlow -C", "cat") else "-"
+            xqv = "%.1f" % (med / qv[1]) if qv[0] == "ok" and qv[1] > 0 and tool != "cat" and tool != "quenlow -C" else "-"
             out.append("| %s | %.0f | %s | %.3f (%.3f-%.3f) | %s | %s | %s | %.1f |" % (
                 file, mb, tool, med, mn, mx, fmt_rate(mb, med), xcat, xqv, rss / 1024))
     # The goals that the table answers directly.
@@ -239,7 +239,7 @@ def table(work):
         if not qv:
             continue
         peers = [(tool, v[1]) for tool, v in t.items()
-                 if tool not in ("quenlow -C", "cat") and v[0] == "ok"]
+                 if not tool.startswith("quenlow") and tool != "cat" and v[0] == "ok"]
         cat = t.get("cat")
         if qv[0] == "ok":
             fastest = min(peers, key=lambda x: x[1]) if peers else None

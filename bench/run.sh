@@ -78,10 +78,13 @@ fi
 
 # ---- whole-process times ---------------------------------------------------------
 # tool name -> command line; FILE stands for the corpus file.
-TOOLS=("quenlow -C" "cat" "w3m" "lynx" "links" "elinks" "html2text")
+TOOLS=("quenlow -C" "quenlow -U -C" "quenlow (pipe)" "cat" "w3m" "lynx" "links" "elinks" "html2text")
 tool_cmd() {  # tool file
   case $1 in
     "quenlow -C") echo "$QV -C $SCRATCH/$2" ;;
+    "quenlow -U -C") echo "$QV -U -C $SCRATCH/$2" ;;
+    # Standard output is no terminal in these runs: the document goes there.
+    "quenlow (pipe)") echo "$QV $CORPUS/$2" ;;
     cat) echo "cat $CORPUS/$2" ;;
     w3m) echo "w3m -dump -T text/html $CORPUS/$2" ;;
     lynx) echo "lynx -dump -force_html -width=80 $CORPUS/$2" ;;
@@ -115,7 +118,7 @@ for f in "${FILES[@]}"; do
       log "$tool on $f: failed with status $rc: $(head -c 200 "$WORK/stderr.txt")"
       printf '%s\t%s\t%s\tfailed (%s)\t\t\t\t%s\n' "$f" "$size" "$tool" "$rc" "$rss" >>"$RESULTS"; continue
     fi
-    if [ "$exe" = quenlow ]; then
+    if [ "$tool" = "quenlow -C" ]; then
       out=$(find "$SCRATCH" -maxdepth 1 -iname "${f%.*}.txt" | head -1)
       if [ -n "$out" ]; then
         printf '%s  %s\n' "$(sha256sum <"$out" | cut -d' ' -f1)" "$f" >>"$WORK/convert.sha256"

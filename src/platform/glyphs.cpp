@@ -3,6 +3,7 @@
 // shows what the screen showed.
 #include "platform/glyphs.h"
 
+#include <array>
 #include <string>
 
 namespace qv {
@@ -50,7 +51,6 @@ constexpr uint16_t kHighUnicode[128] = {
     0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
 };
-
 
 constexpr std::array<uint8_t, 256> GlyphLengths() {
   std::array<uint8_t, 256> lengths{};

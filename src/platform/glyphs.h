@@ -2,7 +2,6 @@
 // the PC's ROM font draws it.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 namespace qv {
