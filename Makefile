@@ -41,13 +41,14 @@ fuzz:
 
 # The whole-program suite and a run of the viewer over a 10 MB page under
 # valgrind's memcheck (the huge sparse-file cases are left out: they read
-# 2e9 bytes each, hours under valgrind).
+# 2e9 bytes each, hours under valgrind). With its output not a terminal the
+# viewer reads no key: it writes the page to standard output, as in a pipe.
 valgrind: build
 	valgrind --error-exitcode=9 --leak-check=full --errors-for-leak-kinds=definite \
 	  ./$(BUILD)/quenlow_tests --gtest_filter='-ReliabilityInput.Sparse*:ReliabilityInput.Piece*:ReliabilityLoad.Giga*:LayoutBulk.*'
 	python3 -c "import sys; sys.stdout.write('<html><title>Big</title><body>' + ''.join('<p>Paragraph %d <b>bold</b> &amp; &#1040; <a href=\"#a%d\">link</a> words to fill the line.<a name=\"a%d\"></a>\n' % (i, i, i) for i in range(60000)) + '</body></html>')" > $(BUILD)/valgrind-big.htm
-	printf '\000\121\000\121\011\011\000\117\000\111\033' | valgrind --error-exitcode=9 --leak-check=full \
-	  --errors-for-leak-kinds=definite ./$(BUILD)/quenlow $(BUILD)/valgrind-big.htm >/dev/null
+	valgrind --error-exitcode=9 --leak-check=full --errors-for-leak-kinds=definite \
+	  ./$(BUILD)/quenlow $(BUILD)/valgrind-big.htm </dev/null >/dev/null
 
 fuzz-short:
 	tests/fuzz/run_short.sh 60
