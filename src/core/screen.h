@@ -20,6 +20,11 @@ void WaitTicks(Viewer& v, uint16_t n);
 void DelayMs(Viewer& v, int32_t ms);
 void Beep(Viewer& v);
 uint8_t ShowMessage(Viewer& v, const std::string& text);
+// Waits for a key without reading it: false when the terminal changed its
+// size first (the screen is then to be set up again).
+bool WaitForKey(Viewer& v);
+// True when the terminal's size asks for another screen than the one set.
+bool ScreenSizeChanged(Viewer& v);
 
 // Ends the program at once with a message on standard error and a non-zero
 // exit code (a buffer the program cannot do without could not be had).

@@ -71,6 +71,10 @@ uint8_t ShowMessage(Viewer& v, const std::string& text) {
   return key;
 }
 
+bool WaitForKey(Viewer& v) { return v.pc.WaitForKey(); }
+
+bool ScreenSizeChanged(Viewer& v) { return v.pc.ScreenSizeChanged(); }
+
 void FailStart(Viewer& v, const std::string& message) {
   v.pc.GiveBackTerminal();
   v.pc.WriteStandardError("quenlow: " + message + "\n");

@@ -52,6 +52,7 @@ struct Settings {
   // Standard output is no terminal and there is no -C: the laid-out
   // document goes to standard output and the program ends.
   bool PipeMode = false;
+  bool HelpAsked = false;    // -h or --help: the usage, and nothing else
   std::string FileArgument;  // as typed
 };
 
@@ -59,12 +60,15 @@ struct Settings {
 // end: nothing is shown, no key is read.
 inline bool ExportsAndEnds(const Settings& s) { return s.ConvertMode || s.PipeMode; }
 
-// Screen geometry, computed once at start-up.
+// Screen geometry, computed at start-up and again when the terminal
+// changes its size.
 struct ScreenGeometry {
   uint16_t VideoMode = 3;
   uint16_t RowBytes = 160;
   uint16_t ViewRows = 24;
   uint16_t VideoSeg = 0xB800;
+  // The rows -S asked to keep, before they were fitted to the screen.
+  uint16_t SkipAsked = 0;
 };
 
 // Link style masks (colour values; replaced in video mode 7).

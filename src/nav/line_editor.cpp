@@ -34,13 +34,15 @@ int TrimmedLength(const std::string& text) {
 
 void PutField(Viewer& v, int column, int row, const std::string& text) {
   // The field goes into the video memory that the screen shows: in mode 7
-  // that is B000h, not B800h.
+  // that is B000h, not B800h. It runs to the end of the row, whatever the
+  // screen's width.
   const uint16_t seg = v.pc.VideoSegment();
   const uint8_t attr = uint8_t(v.editor.EditAttr & 0xFF);
-  for (int x = column; x <= 80; ++x) {
+  const int width = ScreenWidth(v);
+  for (int x = column; x <= width; ++x) {
     size_t i = size_t(x - column);
     uint8_t ch = i < text.size() ? uint8_t(text[i]) : uint8_t(' ');
-    uint16_t off = uint16_t((row - 1) * 160 + (x - 1) * 2);
+    uint16_t off = uint16_t(((row - 1) * width + (x - 1)) * 2);
     v.pc.PokeByte(seg, off, ch);
     v.pc.PokeByte(seg, uint16_t(off + 1), attr);
   }
@@ -52,6 +54,9 @@ void EditLine(Viewer& v, std::string& text) {
   const int originRow = pc.PeekByte(0x40, 0x51) + 1;
   std::string work = text;
   CutString(work);
+  // On a narrow screen the field ends before position 54: the cursor and
+  // typing stop at its last cell.
+  const int limit = std::max(1, std::min(FieldLimit, ScreenWidth(v) - originCol + 1));
   uint8_t cursor = 1;
   bool firstKey = true;
   for (;;) {
@@ -82,7 +87,7 @@ void EditLine(Viewer& v, std::string& text) {
       switch (ReadRawKey(v)) {
         case 0x47: cursor = 0; break;  // Home
         case 0x4F: cursor = uint8_t(TrimmedLength(work) + 1); break;  // End
-        case 0x4D: if (cursor < FieldLimit) ++cursor; break;  // Right
+        case 0x4D: if (cursor < limit) ++cursor; break;  // Right
         case 0x4B: if (cursor > 0) --cursor; break;  // Left
         case 0x53: DeleteAt(work, cursor); break;  // Del
         default: break;
@@ -91,7 +96,7 @@ void EditLine(Viewer& v, std::string& text) {
       // The offered text acts as a selected default: a character typed
       // first replaces it.
       if (firstKey) work = FieldBlanks;
-      if (cursor < FieldLimit) {
+      if (cursor < limit) {
         InsertAt(work, cursor, char(key));
         ++cursor;
       }

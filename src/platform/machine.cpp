@@ -27,7 +27,12 @@ constexpr int kHandleCount = 64;
 constexpr int64_t kMsPerDay = 86400000;
 constexpr int64_t kTicksPerDay = 1573040;
 constexpr int kMinRows = 5;
-constexpr int kMaxRows = 200;  // what 32 KB of text video memory holds at 80 columns
+constexpr int kMaxRows = 200;
+constexpr int kMinColumns = 40;
+constexpr int kMaxColumns = 240;
+// Text video memory the adapter may use: every cell of the screen stays
+// within one segment's reach of its start.
+constexpr uint32_t kVideoBytes = 0x10000;
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
@@ -144,6 +149,17 @@ std::string DosAliasOf(const std::string& hostName) {
   return UpperString(ShortComponentForm(parts.name, parts.ext));
 }
 
+// ---- the adapter's size ---------------------------------------------------------
+
+int AdapterColumns(int terminalColumns) {
+  return std::clamp(terminalColumns / 8 * 8, kMinColumns, kMaxColumns);
+}
+
+int AdapterRows(int terminalRows, int adapterColumns) {
+  const int fit = int(kVideoBytes / (2u * uint32_t(std::max(adapterColumns, 1))));
+  return std::clamp(terminalRows, kMinRows, std::min(kMaxRows, fit));
+}
+
 // ---- Backend defaults ---------------------------------------------------------
 
 bool Backend::Environment(const std::string& name, std::string& value) const {
@@ -172,7 +188,10 @@ Machine::Machine(std::unique_ptr<Backend> backend)
   char buf[PATH_MAX + 1];
   if (getcwd(buf, sizeof buf)) hostCwd_ = buf;
   else hostCwd_ = "/";
-  normalRows_ = std::clamp(backend_->Rows(), kMinRows, kMaxRows);
+  termRows_ = backend_->Rows();
+  termCols_ = backend_->Columns();
+  normalCols_ = AdapterColumns(termCols_);
+  normalRows_ = AdapterRows(termRows_, normalCols_);
   InitBiosDataArea();
 }
 
@@ -192,8 +211,8 @@ Machine::~Machine() {
 void Machine::InitBiosDataArea() {
   uint8_t mode = backend_->Monochrome() ? 7 : 3;
   PokeByte(0x40, 0x49, mode);
-  PokeWord(0x40, 0x4A, 80);
-  PokeWord(0x40, 0x4C, 0x1000);  // regen buffer size
+  PokeWord(0x40, 0x4A, uint16_t(normalCols_));
+  PokeWord(0x40, 0x4C, uint16_t(std::min<uint32_t>(uint32_t(normalRows_ * normalCols_ * 2), 0xFFFF)));
   PokeByte(0x40, 0x84, uint8_t(normalRows_ - 1));
   PokeWord(0x40, 0x85, 16);  // character height
   cursorShape_ = mode == 7 ? 0x0B0C : 0x0607;
@@ -209,7 +228,8 @@ void Machine::InitBiosDataArea() {
 
 void Machine::ClearVideoMemory() {
   uint32_t base = uint32_t(VideoSegment()) << 4;
-  for (uint32_t i = 0; i < 0x8000; i += 2) {
+  const uint32_t bytes = std::max<uint32_t>(0x8000, uint32_t(normalRows_ * normalCols_ * 2));
+  for (uint32_t i = 0; i < bytes; i += 2) {
     mem_[base + i] = 0x20;
     mem_[base + i + 1] = 0x07;
   }
@@ -794,9 +814,15 @@ std::string Machine::ProgramPath() const {
 // ---- BIOS video ------------------------------------------------------------------------------
 
 void Machine::SetVideoMode(uint8_t mode) {
+  SetTextMode(mode);
+  backend_->ModeSet();
+}
+
+void Machine::SetTextMode(uint8_t mode) {
   mode = (mode == 7) ? 7 : 3;
   PokeByte(0x40, 0x49, mode);
-  PokeWord(0x40, 0x4A, 80);
+  PokeWord(0x40, 0x4A, uint16_t(normalCols_));
+  PokeWord(0x40, 0x4C, uint16_t(std::min<uint32_t>(uint32_t(normalRows_ * normalCols_ * 2), 0xFFFF)));
   PokeByte(0x40, 0x84, uint8_t(normalRows_ - 1));
   PokeWord(0x40, 0x85, 16);
   PokeByte(0x40, 0x62, 0);
@@ -804,7 +830,50 @@ void Machine::SetVideoMode(uint8_t mode) {
   cursorShape_ = mode == 7 ? 0x0B0C : 0x0607;
   PokeWord(0x40, 0x60, cursorShape_);
   ClearVideoMemory();
-  backend_->ModeSet();
+}
+
+void Machine::KeepStandardScreen() {
+  standardScreen_ = true;
+  normalRows_ = 25;
+  normalCols_ = 80;
+  PokeByte(0x40, 0x49, 3);
+  PokeWord(0x40, 0x4A, 80);
+  PokeWord(0x40, 0x4C, 0x1000);
+  PokeByte(0x40, 0x84, 24);
+  PokeWord(0x40, 0x63, 0x3D4);
+}
+
+bool Machine::ScreenSizeChanged() {
+  if (standardScreen_) return false;
+  backend_->TakeUpEvents();
+  const int rows = backend_->Rows(), cols = backend_->Columns();
+  if (rows == termRows_ && cols == termCols_) return false;
+  const int adapterCols = AdapterColumns(cols);
+  if (AdapterRows(rows, adapterCols) == normalRows_ && adapterCols == normalCols_) {
+    // The same text mode fits (a column or two more or less): nothing to set.
+    termRows_ = rows;
+    termCols_ = cols;
+    return false;
+  }
+  return true;
+}
+
+void Machine::FollowTerminalSize() {
+  if (standardScreen_) return;
+  termRows_ = backend_->Rows();
+  termCols_ = backend_->Columns();
+  normalCols_ = AdapterColumns(termCols_);
+  normalRows_ = AdapterRows(termRows_, normalCols_);
+  SetTextMode(PeekByte(0x40, 0x49));
+  backend_->ScreenResized(*this);
+}
+
+bool Machine::WaitForKey() {
+  for (;;) {
+    if (ScreenSizeChanged()) return false;
+    Refresh();
+    if (backend_->WaitForKey(termRows_, termCols_)) return true;
+  }
 }
 
 void Machine::SetCursorShape(uint16_t shape) {
@@ -834,7 +903,7 @@ void Machine::SelectScanLines(uint8_t code) {
 }
 
 void Machine::LoadRomFont8x14() {
-  int rows = std::clamp(int(scanLines_) / 14, kMinRows, kMaxRows);
+  int rows = AdapterRows(int(scanLines_) / 14, normalCols_);
   PokeByte(0x40, 0x84, uint8_t(rows - 1));
   PokeWord(0x40, 0x85, 14);
 }

@@ -79,13 +79,31 @@ struct HostListing {
 // unchanged): the component rule of the path forms, then upper-cased.
 std::string DosAliasOf(const std::string& hostName);
 
+// The text mode's size on a terminal of the given size: as many rows as it
+// has, and as many columns rounded down to a multiple of 8 (so that a row
+// is a whole number of paragraphs), from 40 to 240; what does not fit is
+// clipped. Rows run from 5 to 200, as far as 64 KB of video memory holds.
+int AdapterColumns(int terminalColumns);
+int AdapterRows(int terminalRows, int adapterColumns);
+
 // The outside world: a real terminal or a test script.
 class Backend {
  public:
   virtual ~Backend() = default;
-  // Screen size the adapter is set up with at power-on.
+  // The terminal's size as last seen (the adapter is set up from it at
+  // power-on and when it changes).
   virtual int Rows() const = 0;
   virtual int Columns() const { return 80; }
+  // Takes up what the outside world did meanwhile (a resize, a stop and
+  // continue) without waiting for anything.
+  virtual void TakeUpEvents() {}
+  // Blocks until a key byte can be read (true), or until the terminal's
+  // size is no longer rows x cols (false). Throws KeyboardGone.
+  virtual bool WaitForKey(int rows, int cols) {
+    (void)rows;
+    (void)cols;
+    return true;
+  }
   // True when the display is monochrome (video mode 7).
   virtual bool Monochrome() const = 0;
   // Blocks for the next byte of keyboard input (PC key codes: an extended
@@ -121,6 +139,9 @@ class Backend {
   virtual void Bell() = 0;
   // The adapter set a video mode: the screen was cleared.
   virtual void ModeSet() {}
+  // The adapter took the terminal's new size: its video memory was cleared,
+  // and the rows the program draws from now on are what the terminal shows.
+  virtual void ScreenResized(const class Machine& pc) { (void)pc; }
   // One environment variable; false when unset. The default reads the
   // host environment.
   virtual bool Environment(const std::string& name, std::string& value) const;
@@ -252,6 +273,20 @@ class Machine {
   int ScreenRows() const { return PeekByte(0x40, 0x84) + 1; }
   int ScreenColumns() const { return PeekWord(0x40, 0x4A); }
 
+  // ---- the adapter and the terminal's size -------------------------------
+  // The run shows nothing (convert mode): the adapter is the PC's standard
+  // 80 x 25 colour screen whatever the terminal, and stays so.
+  void KeepStandardScreen();
+  // True when the terminal's size asks for another text mode than the one
+  // set (takes up a pending resize first; never waits).
+  bool ScreenSizeChanged();
+  // Sets the text mode to the terminal's size, as a mode set does (the BIOS
+  // data area changes, video memory is cleared).
+  void FollowTerminalSize();
+  // Waits for a key without reading it: true when one is there, false as
+  // soon as the terminal's size asks for another text mode.
+  bool WaitForKey();
+
   // ---- console ---------------------------------------------------------
   uint8_t textAttr = 0x07;  // current console text attribute
   // Writes CP866 text at the BIOS cursor with textAttr, wrapping and
@@ -377,7 +412,11 @@ class Machine {
   void FirstCandidates(Candidates& c) const;
   // True when candidate k exists; lists the directory on first need.
   bool HasCandidate(Candidates& c, size_t k) const;
+  void SetTextMode(uint8_t mode);  // a mode set without telling the backend
   int normalRows_ = 25;       // rows of the text mode without the large font
+  int normalCols_ = 80;
+  int termRows_ = 25, termCols_ = 80;  // the terminal size the mode was set from
+  bool standardScreen_ = false;
   uint16_t scanLines_ = 400;
   uint16_t cursorShape_ = 0x0607;
   bool blink_ = true;

@@ -303,20 +303,34 @@ uint32_t CellKey(const Machine& pc, int row, int col) {
 
 }  // namespace
 
-void ScreenPainter::TakeOver(const Machine& pc) {
+void ScreenPainter::Reset(const Machine& pc, bool drawn) {
   rows_ = pc.ScreenRows();
   cols_ = pc.ScreenColumns();
-  size_t n = size_t(rows_) * size_t(cols_);
+  const size_t n = size_t(rows_) * size_t(cols_);
   snapshot_.assign(n, kUnknown);
-  for (int r = 0; r < rows_; ++r)
-    for (int c = 0; c < cols_; ++c) snapshot_[size_t(r) * cols_ + c] = CellKey(pc, r, c);
+  if (!drawn)
+    for (int r = 0; r < rows_; ++r)
+      for (int c = 0; c < cols_; ++c) snapshot_[size_t(r) * cols_ + c] = CellKey(pc, r, c);
   shadow_.assign(n, kUnknown);
-  rowDrawn_.assign(size_t(rows_), false);
+  rowDrawn_.assign(size_t(rows_), drawn);
+  rightCleared_.assign(size_t(rows_), false);
   Invalidate();
+}
+
+void ScreenPainter::TakeOver(const Machine& pc) {
+  Reset(pc, false);
+  modeSet_ = false;
+  clearOutside_ = false;
+}
+
+void ScreenPainter::AdapterResized(const Machine& pc) {
+  Reset(pc, false);
+  clearOutside_ = true;
 }
 
 void ScreenPainter::Invalidate() {
   std::fill(shadow_.begin(), shadow_.end(), kUnknown);
+  std::fill(rightCleared_.begin(), rightCleared_.end(), false);
   curRow_ = curCol_ = -1;
   curAttr_ = -1;
   cursorShown_ = -1;
@@ -329,16 +343,41 @@ std::string ScreenPainter::MoveTo(int row, int col) {
   return ParamString(caps_.cup, row, col);
 }
 
+const std::string& ScreenPainter::Attribute(uint8_t attr, bool blink) {
+  // Made once per attribute: each holds terminfo strings with their padding.
+  if (attrSequences_.empty()) attrSequences_.resize(512);
+  std::string& s = attrSequences_[size_t(attr) | (blink ? 0x100u : 0u)];
+  if (s.empty()) s = AttributeSequence(caps_, attr, blink);
+  return s;
+}
+
+namespace {
+
+// A blank of the PC's plain attribute: what the shutdown and a mode set
+// leave.
+bool PlainBlank(uint32_t key) {
+  const uint8_t ch = uint8_t(key);
+  return (key >> 8) == 0x07 && (ch == 0x00 || ch == 0x20);
+}
+
+}  // namespace
+
+bool ScreenPainter::AllDrawnRowsBlank(const Machine& pc) const {
+  bool any = false;
+  for (int r = 0; r < rows_; ++r) {
+    if (!rowDrawn_[size_t(r)]) continue;
+    any = true;
+    for (int c = 0; c < cols_; ++c)
+      if (!PlainBlank(CellKey(pc, r, c))) return false;
+  }
+  return any;
+}
+
 std::string ScreenPainter::Paint(const Machine& pc, int termRows, int termCols) {
   std::string out;
   if (pc.ScreenRows() != rows_ || pc.ScreenColumns() != cols_) {
     // A new geometry (the large font): nothing of the old view holds.
-    rows_ = pc.ScreenRows();
-    cols_ = pc.ScreenColumns();
-    size_t n = size_t(rows_) * size_t(cols_);
-    snapshot_.assign(n, kUnknown);
-    shadow_.assign(n, kUnknown);
-    rowDrawn_.assign(size_t(rows_), true);
+    Reset(pc, true);
   }
   if (modeSet_) {
     // The adapter cleared its whole screen; so does the terminal below and
@@ -349,31 +388,42 @@ std::string ScreenPainter::Paint(const Machine& pc, int termRows, int termCols) 
   }
   if (clearOutside_) {
     clearOutside_ = false;
-    if (termCols > cols_) {
-      for (int r = 0; r < std::min(rows_, termRows); ++r) {
-        out += MoveTo(r, cols_);
-        out += caps_.sgr0 + caps_.el;
-        curAttr_ = -1;
-      }
-    }
     if (termRows > rows_) {
       out += MoveTo(rows_, 0);
       out += caps_.sgr0 + caps_.ed;
       curAttr_ = -1;
     }
   }
-  int rows = std::min(rows_, termRows);
-  int cols = std::min(cols_, termCols);
+  const int rows = std::min(rows_, termRows);
+  const int cols = std::min(cols_, termCols);
+  // Rows that are found drawn now.
   for (int r = 0; r < rows; ++r) {
-    size_t base = size_t(r) * size_t(cols_);
-    if (!rowDrawn_[size_t(r)]) {
-      for (int c = 0; c < cols_; ++c) {
-        if (CellKey(pc, r, c) != snapshot_[base + c]) {
-          rowDrawn_[size_t(r)] = true;
-          break;
-        }
+    if (rowDrawn_[size_t(r)]) continue;
+    const size_t base = size_t(r) * size_t(cols_);
+    for (int c = 0; c < cols_; ++c) {
+      if (CellKey(pc, r, c) != snapshot_[base + c]) {
+        rowDrawn_[size_t(r)] = true;
+        break;
       }
-      if (!rowDrawn_[size_t(r)]) continue;
+    }
+  }
+  // A view the program has cleared all over is left in the terminal's own
+  // colours, as a shell expects to find it, not in an explicit white on
+  // black.
+  const bool cleared = AllDrawnRowsBlank(pc);
+  for (int r = 0; r < rows; ++r) {
+    if (!rowDrawn_[size_t(r)]) continue;
+    const size_t base = size_t(r) * size_t(cols_);
+    if (cleared) {
+      if (shadow_[base] != kDefaultBlank || !rightCleared_[size_t(r)]) {
+        out += MoveTo(r, 0);
+        out += caps_.sgr0 + caps_.el;
+        curAttr_ = -1;
+        std::fill(shadow_.begin() + std::ptrdiff_t(base),
+                  shadow_.begin() + std::ptrdiff_t(base + size_t(cols_)), kDefaultBlank);
+        rightCleared_[size_t(r)] = true;
+      }
+      continue;
     }
     for (int c = 0; c < cols; ++c) {
       uint32_t key = CellKey(pc, r, c);
@@ -386,12 +436,20 @@ std::string ScreenPainter::Paint(const Machine& pc, int termRows, int termCols) 
       bool blink = (key & 0x10000) != 0;
       int attrKey = attr | (blink ? 0x100 : 0);
       if (attrKey != curAttr_) {
-        out += AttributeSequence(caps_, attr, blink);
+        out += Attribute(attr, blink);
         curAttr_ = attrKey;
       }
       out += (caps_.monochrome && MonoInvisible(attr)) ? " " : Cp866Glyph(ch);
       shadow_[base + c] = key;
       if (++curCol_ >= termCols) curRow_ = curCol_ = -1;
+    }
+    // What the terminal shows right of the adapter's columns is not the
+    // program's: cleared once the row is the program's.
+    if (termCols > cols_ && !rightCleared_[size_t(r)]) {
+      out += MoveTo(r, cols_);
+      out += caps_.sgr0 + caps_.el;
+      curAttr_ = -1;
+      rightCleared_[size_t(r)] = true;
     }
   }
   int crow = pc.CursorRow(), ccol = pc.CursorColumn();
@@ -410,10 +468,17 @@ std::string ScreenPainter::Paint(const Machine& pc, int termRows, int termCols) 
 std::string ScreenPainter::Release(const Machine& pc, int termRows, int termCols) {
   std::string out = caps_.sgr0;
   curAttr_ = -1;
-  int row = std::min<int>(pc.CursorRow(), std::max(termRows - 1, 0));
-  int col = std::min<int>(pc.CursorColumn(), std::max(termCols - 1, 0));
-  if (!pc.CursorVisible()) col = 0;
-  out += MoveTo(row, col);
+  const int row = pc.CursorRow();
+  if (row >= termRows) {
+    // Below the last row: the shell goes on at the start of a new line
+    // under what the terminal shows.
+    out += MoveTo(std::max(termRows - 1, 0), 0);
+    out += "\r\n";
+  } else {
+    int col = std::min<int>(pc.CursorColumn(), std::max(termCols - 1, 0));
+    if (!pc.CursorVisible()) col = 0;
+    out += MoveTo(row, col);
+  }
   out += caps_.cnorm;
   cursorShown_ = -1;
   curRow_ = curCol_ = -1;
@@ -436,7 +501,7 @@ struct SignalRecord {
   int outFd = 1;
   struct termios saved {};
   struct termios rawModes {};
-  char release[128] = {};
+  char release[256] = {};
   size_t releaseLength = 0;
 };
 SignalRecord gSignals;
@@ -513,8 +578,11 @@ class TerminalBackend : public Backend {
   TerminalBackend();
   ~TerminalBackend() override;
 
-  int Rows() const override { return startRows_; }
+  int Rows() const override { return termRows_; }
+  int Columns() const override { return termCols_; }
   bool Monochrome() const override { return monochrome_; }
+  void TakeUpEvents() override { HandleSignals(false); }
+  bool WaitForKey(int rows, int cols) override;
   uint8_t ReadKeyByte() override;
   int64_t MillisecondsSinceMidnight() override;
   void EchoConsole(const std::string& cp866) override;
@@ -528,16 +596,21 @@ class TerminalBackend : public Backend {
   void GiveBack() override;
   void Bell() override;
   void ModeSet() override { painter_.ModeSet(); }
+  void ScreenResized(const Machine& pc) override { painter_.AdapterResized(pc); }
 
  private:
   void ReadTerminalSize();
-  void HandleSignals();
+  // Takes up the signals that came; repaint: bring the terminal up to date
+  // at once (a wait that will not return for a resize).
+  void HandleSignals(bool repaint);
+  // One round of waiting for terminal input; what came is decoded into keys.
+  void AwaitInput(bool repaint);
+  void SetReleaseString();
   void InstallSignals();
 
   bool inTty_ = false, outTty_ = false;
   bool monochrome_ = false;
   bool takenOver_ = false, adopted_ = false, eof_ = false;
-  int startRows_ = 25;
   int termRows_ = 25, termCols_ = 80;
   int wake_[2] = {-1, -1};
   struct termios saved_ {};
@@ -558,7 +631,6 @@ TerminalBackend::TerminalBackend() {
     monochrome_ = caps.colours < 8 || (noColour && *noColour);
     caps.monochrome = monochrome_;
     ReadTerminalSize();
-    startRows_ = termRows_;
   }
   painter_ = ScreenPainter(caps);
   uint8_t bs = 0x7F;
@@ -622,18 +694,56 @@ void TerminalBackend::ReadTerminalSize() {
   }
 }
 
-void TerminalBackend::HandleSignals() {
+void TerminalBackend::HandleSignals(bool repaint) {
+  bool changed = false;
   if (gSignals.resized) {
     gSignals.resized = 0;
     ReadTerminalSize();
     painter_.Resized();
-    if (pc_) Refresh(*pc_);
+    if (takenOver_) SetReleaseString();
+    changed = true;
   }
   if (gSignals.continued) {
     gSignals.continued = 0;
     if (takenOver_ && inTty_) tcsetattr(0, TCSANOW, &gSignals.rawModes);
     painter_.Invalidate();
-    if (pc_) Refresh(*pc_);
+    changed = true;
+  }
+  if (changed && repaint && pc_) Refresh(*pc_);
+}
+
+void TerminalBackend::AwaitInput(bool repaint) {
+  if (gSignals.hangup) throw KeyboardGone{"the terminal hung up"};
+  if (eof_) throw KeyboardGone{"end of input"};
+  struct pollfd fds[2] = {{0, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+  int r = poll(fds, wake_[0] >= 0 ? 2 : 1, decoder_.Pending() ? 50 : -1);
+  if (r < 0) {
+    if (errno == EINTR) {
+      HandleSignals(repaint);
+      return;
+    }
+    throw KeyboardGone{"the keyboard cannot be read"};
+  }
+  if (r == 0) {
+    decoder_.Flush(keys_);
+    return;
+  }
+  if (wake_[0] >= 0 && (fds[1].revents & POLLIN)) {
+    char buf[64];
+    while (read(wake_[0], buf, sizeof buf) > 0) {
+    }
+    HandleSignals(repaint);
+  }
+  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+    char buf[256];
+    ssize_t n = read(0, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+      decoder_.Flush(keys_);
+      eof_ = true;
+      return;
+    }
+    decoder_.Feed(std::string(buf, size_t(n)), keys_);
   }
 }
 
@@ -644,38 +754,19 @@ uint8_t TerminalBackend::ReadKeyByte() {
       keys_.pop_front();
       return k;
     }
-    if (gSignals.hangup) throw KeyboardGone{"the terminal hung up"};
-    if (eof_) throw KeyboardGone{"end of input"};
-    struct pollfd fds[2] = {{0, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    int r = poll(fds, wake_[0] >= 0 ? 2 : 1, decoder_.Pending() ? 50 : -1);
-    if (r < 0) {
-      if (errno == EINTR) {
-        HandleSignals();
-        continue;
-      }
-      throw KeyboardGone{"the keyboard cannot be read"};
-    }
-    if (r == 0) {
-      decoder_.Flush(keys_);
-      continue;
-    }
-    if (wake_[0] >= 0 && (fds[1].revents & POLLIN)) {
-      char buf[64];
-      while (read(wake_[0], buf, sizeof buf) > 0) {
-      }
-      HandleSignals();
-    }
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
-      char buf[256];
-      ssize_t n = read(0, buf, sizeof buf);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) {
-        decoder_.Flush(keys_);
-        eof_ = true;
-        continue;
-      }
-      decoder_.Feed(std::string(buf, size_t(n)), keys_);
-    }
+    AwaitInput(true);
+  }
+}
+
+bool TerminalBackend::WaitForKey(int rows, int cols) {
+  for (;;) {
+    if (!keys_.empty()) return true;
+    HandleSignals(false);
+    // A resize is the caller's to take up: it draws the screen anew, so
+    // the old one is not painted into the new size first.
+    if (termRows_ != rows || termCols_ != cols) return false;
+    if (pc_) Refresh(*pc_);
+    AwaitInput(false);
   }
 }
 
@@ -747,14 +838,27 @@ void TerminalBackend::TakeOver() {
     if (tcsetattr(0, TCSANOW, &raw) == 0) gSignals.raw = 1;
   }
   if (outTty_) {
-    // What a signal writes when it must give the terminal back at once.
-    std::string rel = painter_.caps().sgr0 + painter_.caps().cnorm +
-                      ParamString(painter_.caps().cup, std::max(termRows_ - 1, 0), 0) + "\r\n";
-    gSignals.releaseLength = std::min(rel.size(), sizeof gSignals.release);
-    std::memcpy(gSignals.release, rel.data(), gSignals.releaseLength);
+    // A child program may have run meanwhile, and the terminal changed its
+    // size under it.
+    ReadTerminalSize();
   }
   takenOver_ = true;
-  painter_.Invalidate();
+  SetReleaseString();
+  painter_.Resized();
+}
+
+void TerminalBackend::SetReleaseString() {
+  if (!outTty_) return;
+  // What a signal writes when it must give the terminal back at once: the
+  // handlers read it, so they wait while it changes.
+  std::string rel = painter_.caps().sgr0 + painter_.caps().cnorm +
+                    ParamString(painter_.caps().cup, std::max(termRows_ - 1, 0), 0) + "\r\n";
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  gSignals.releaseLength = std::min(rel.size(), sizeof gSignals.release);
+  std::memcpy(gSignals.release, rel.data(), gSignals.releaseLength);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void TerminalBackend::AdoptScreen(const Machine& pc) {

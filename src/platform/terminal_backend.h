@@ -60,10 +60,15 @@ struct TerminalCaps {
 };
 
 // Fills caps and the terminal's key strings (name, bytes) from terminfo for
-// the terminal on fd; false when terminfo knows no such terminal.
+// the terminal on fd; false when terminfo knows no such terminal. The
+// capabilities without parameters come with their padding applied.
 bool LoadTerminfo(int fd, TerminalCaps& caps,
                   std::vector<std::pair<std::string, std::string>>& keys);
-// A parameterised capability with its parameters filled in.
+// A capability as the terminal is to get it: its padding ("$<5>") turned
+// into what terminfo's rules (tputs) give for the terminal loaded, or
+// dropped when none is loaded.
+std::string PaddedString(const std::string& cap);
+// A parameterised capability with its parameters filled in, padded.
 std::string ParamString(const std::string& cap, int p1, int p2 = 0);
 // The capabilities of an ANSI (xterm-like) terminal, for what terminfo lacks.
 TerminalCaps AnsiCaps(int colours);
@@ -91,20 +96,31 @@ class ScreenPainter {
     Invalidate();
     clearOutside_ = true;
   }
+  // The adapter took a new size (its memory cleared): as at the take-over,
+  // the rows the program has not drawn since keep what the terminal shows.
+  void AdapterResized(const Machine& pc);
   // The output bringing a terminal of rows x cols up to date.
   std::string Paint(const Machine& pc, int termRows, int termCols);
   // Output that leaves the terminal as a shell expects it: attributes off,
-  // cursor visible at the BIOS cursor (or below the drawn rows).
+  // cursor visible at the BIOS cursor; a cursor below the terminal's last
+  // row stands at the start of a new line below it.
   std::string Release(const Machine& pc, int termRows, int termCols);
   const TerminalCaps& caps() const { return caps_; }
 
  private:
   static constexpr uint32_t kUnknown = 0xFFFFFFFFu;
+  // A cell cleared in the terminal's own colours.
+  static constexpr uint32_t kDefaultBlank = 0xFFFFFFFEu;
   std::string MoveTo(int row, int col);
+  const std::string& Attribute(uint8_t attr, bool blink);
+  bool AllDrawnRowsBlank(const Machine& pc) const;
+  void Reset(const Machine& pc, bool drawn);
   TerminalCaps caps_;
   std::vector<uint32_t> shadow_;    // what the terminal shows, per cell
   std::vector<uint32_t> snapshot_;  // video memory at the take-over
   std::vector<bool> rowDrawn_;      // rows the program has changed
+  std::vector<bool> rightCleared_;  // drawn rows cleared beyond the adapter's columns
+  std::vector<std::string> attrSequences_;  // per attribute and blink, once made
   int rows_ = 0, cols_ = 0;
   int curRow_ = -1, curCol_ = -1;
   int curAttr_ = -1;

@@ -1,5 +1,7 @@
 // terminfo access, kept apart: <term.h> defines macros named after every
 // capability (lines, columns, bell, ...) that must not leak into other code.
+#include <cctype>
+
 #include <term.h>
 
 #include "platform/terminal_backend.h"
@@ -14,7 +16,45 @@ std::string StringCap(const char* name) {
   return s;
 }
 
+// Where tputs puts what it makes of a capability; set only while it runs.
+thread_local std::string* tPadded = nullptr;
+
+int CollectPadded(int c) {
+  if (tPadded) tPadded->push_back(char(c));
+  return c;
+}
+
+// The capability without its "$<...>" delays, for a terminal terminfo does
+// not describe.
+std::string WithoutDelays(const std::string& cap) {
+  std::string out;
+  for (size_t i = 0; i < cap.size(); ++i) {
+    if (cap[i] == '$' && i + 1 < cap.size() && cap[i + 1] == '<') {
+      size_t j = i + 2;
+      while (j < cap.size() && (std::isdigit(uint8_t(cap[j])) || cap[j] == '.' || cap[j] == '*' ||
+                                cap[j] == '/'))
+        ++j;
+      if (j < cap.size() && cap[j] == '>') {
+        i = j;
+        continue;
+      }
+    }
+    out += cap[i];
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string PaddedString(const std::string& cap) {
+  if (cap.empty()) return cap;
+  if (cur_term == nullptr) return WithoutDelays(cap);
+  std::string out;
+  tPadded = &out;
+  tputs(cap.c_str(), 1, CollectPadded);
+  tPadded = nullptr;
+  return out;
+}
 
 bool LoadTerminfo(int fd, TerminalCaps& caps,
                   std::vector<std::pair<std::string, std::string>>& keys) {
@@ -27,18 +67,19 @@ bool LoadTerminfo(int fd, TerminalCaps& caps,
     std::string s = StringCap(name);
     return s.empty() ? fallback : s;
   };
+  // The parameterised ones are padded when their parameters are filled in.
   caps.cup = take("cup", ansi.cup);
-  caps.sgr0 = take("sgr0", ansi.sgr0);
   caps.setaf = take("setaf", ansi.setaf);
   caps.setab = take("setab", ansi.setab);
-  caps.bold = take("bold", ansi.bold);
-  caps.smul = take("smul", ansi.smul);
-  caps.rev = take("rev", ansi.rev);
-  caps.civis = take("civis", ansi.civis);
-  caps.cnorm = take("cnorm", ansi.cnorm);
-  caps.ed = take("ed", ansi.ed);
-  caps.el = take("el", ansi.el);
-  caps.bel = take("bel", ansi.bel);
+  caps.sgr0 = PaddedString(take("sgr0", ansi.sgr0));
+  caps.bold = PaddedString(take("bold", ansi.bold));
+  caps.smul = PaddedString(take("smul", ansi.smul));
+  caps.rev = PaddedString(take("rev", ansi.rev));
+  caps.civis = PaddedString(take("civis", ansi.civis));
+  caps.cnorm = PaddedString(take("cnorm", ansi.cnorm));
+  caps.ed = PaddedString(take("ed", ansi.ed));
+  caps.el = PaddedString(take("el", ansi.el));
+  caps.bel = PaddedString(take("bel", ansi.bel));
   int am = tigetflag(const_cast<char*>("am"));
   int xenl = tigetflag(const_cast<char*>("xenl"));
   caps.autoMarginGlitch = am > 0 && xenl <= 0;
@@ -56,7 +97,7 @@ bool LoadTerminfo(int fd, TerminalCaps& caps,
 std::string ParamString(const std::string& cap, int p1, int p2) {
   if (cap.empty()) return "";
   const char* s = tiparm(cap.c_str(), p1, p2);
-  return s ? s : "";
+  return s ? PaddedString(s) : "";
 }
 
 }  // namespace qv

@@ -6,7 +6,8 @@
 
 namespace qv {
 
-TestBackend::TestBackend(int rows_, bool monochrome_) : rows(rows_), monochrome(monochrome_) {}
+TestBackend::TestBackend(int rows_, bool monochrome_, int cols_)
+    : rows(rows_), cols(cols_), monochrome(monochrome_) {}
 
 void TestBackend::Type(const std::string& bytes) {
   for (unsigned char c : bytes) keys.push_back(c);
@@ -17,10 +18,29 @@ void TestBackend::PressExtended(uint8_t scan) {
   keys.push_back(scan);
 }
 
+void TestBackend::ResizeAfterKeys(int newRows, int newCols) {
+  resizes_.push_back({keysRead_ + keys.size(), newRows, newCols});
+}
+
+void TestBackend::ApplyDueResizes() {
+  while (!resizes_.empty() && resizes_.front().afterKeys <= keysRead_) {
+    rows = resizes_.front().rows;
+    cols = resizes_.front().cols;
+    resizes_.pop_front();
+  }
+}
+
+bool TestBackend::WaitForKey(int knownRows, int knownCols) {
+  ApplyDueResizes();
+  return rows == knownRows && cols == knownCols;
+}
+
 uint8_t TestBackend::ReadKeyByte() {
+  ApplyDueResizes();
   if (keys.empty()) throw KeyboardGone{"the test's key script ran out"};
   uint8_t k = keys.front();
   keys.pop_front();
+  ++keysRead_;
   return k;
 }
 

@@ -16,10 +16,11 @@ namespace qv {
 
 class TestBackend : public Backend {
  public:
-  TestBackend(int rows = 25, bool monochrome = false);
+  TestBackend(int rows = 25, bool monochrome = false, int cols = 80);
 
   // ---- what the test sets up --------------------------------------------
-  int rows = 25;
+  int rows = 25;                             // the terminal's size
+  int cols = 80;
   bool monochrome = false;
   std::deque<uint8_t> keys;                  // PC key bytes still to come
   std::map<std::string, std::string> env;    // replaces the host environment
@@ -46,9 +47,14 @@ class TestBackend : public Backend {
   void Type(const std::string& bytes);
   void Press(uint8_t code);                  // one ordinary key
   void PressExtended(uint8_t scan);          // 0 then scan
+  // The terminal becomes rows x cols once the keys queued so far are read.
+  void ResizeAfterKeys(int newRows, int newCols);
 
   int Rows() const override { return rows; }
+  int Columns() const override { return cols; }
   bool Monochrome() const override { return monochrome; }
+  void TakeUpEvents() override { ApplyDueResizes(); }
+  bool WaitForKey(int knownRows, int knownCols) override;
   uint8_t ReadKeyByte() override;  // throws KeyboardGone when keys run out
   int64_t MillisecondsSinceMidnight() override;
   void EchoConsole(const std::string& cp866) override { consoleLog += cp866; }
@@ -62,6 +68,15 @@ class TestBackend : public Backend {
   void Bell() override { ++bells; }
   bool Environment(const std::string& name, std::string& value) const override;
   std::string ProgramHostPath() const override { return programHostPath; }
+
+ private:
+  struct Resize {
+    size_t afterKeys;
+    int rows, cols;
+  };
+  void ApplyDueResizes();
+  std::deque<Resize> resizes_;
+  size_t keysRead_ = 0;
 };
 
 // Reads the screen the way a test wants it.

@@ -22,4 +22,16 @@ void ResetLineTable(Viewer& v) {
   SetLineStart(v, 0, v.settings.BeginPos);
 }
 
+int16_t LineHoldingPosition(Viewer& v, int32_t pos) {
+  if (v.lines.entries == nullptr) return 0;
+  // Starts grow down the table; a line that starts where the next one does
+  // shows none of the bytes there, so the later one holds it.
+  int16_t found = 0;
+  for (int n = 1; n <= MaxLines && HasLine(v, n); ++n) {
+    if (LineStart(v, n) > pos) break;
+    found = int16_t(n);
+  }
+  return found;
+}
+
 }  // namespace qv

@@ -78,8 +78,15 @@ void DrawPage(Viewer& v, int16_t top) {
   if (!v.screen.ScreenOutput) return;
 
   const size_t barAt = size_t(g.ViewRows) * g.RowBytes;
-  const size_t barBytes = std::min<size_t>({KeyBar[0], g.RowBytes, cells.size() - barAt});
+  const size_t rowRoom = std::min<size_t>(g.RowBytes, cells.size() - barAt);
+  const size_t barBytes = std::min<size_t>(KeyBar[0], rowRoom);
   std::memcpy(cells.data() + barAt, KeyBar.data() + 1, barBytes);
+  // A wider screen has the bar go on in the colour it ends in, so that no
+  // text of the line beneath it shows through.
+  for (size_t at = barBytes; at + 1 < rowRoom; at += 2) {
+    cells[barAt + at] = ' ';
+    cells[barAt + at + 1] = KeyBar[KeyBar[0]];
+  }
 
   PlaceCursor(v, 0, uint8_t(v.pc.PeekByte(0x40, 0x84) + 1));
 

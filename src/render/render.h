@@ -76,6 +76,9 @@ inline void RecordNextLine(Viewer& v, int n, int32_t start, uint8_t flags, uint8
 void ResetLineTable(Viewer& v);
 // Resets one slot to NoLine, 40h, 80h.
 void ClearLineEntry(Viewer& v, int n);
+// The line of the table that holds the byte at pos: the last recorded line
+// that starts at or before it (0 when none does).
+int16_t LineHoldingPosition(Viewer& v, int32_t pos);
 
 // ---- code tables and encoding detection ----------------------------------
 extern const std::array<std::array<uint8_t, 256>, 4> CodeTable;

@@ -86,9 +86,20 @@ void OpenAndLayOut(Viewer& v, const std::string& path, const std::string& fragme
   DrawPage(v, 0);
   v.pc.Refresh();  // the first page is on the screen before the full pass
   v.screen.ScreenOutput = false;
+  LayOutWholePiece(v);
 
-  // The full pass. TopLine is its counter: the layout of slot 9999 steps
-  // it back by one, so a long piece is read to its end.
+  v.lines.TopLine = keptTop;
+  v.screen.ScreenOutput = true;
+  l.SelectedLink = 0;
+  if (!fragment.empty()) SeekAnchor(v, fragment);
+  v.doc.PendingFragment.clear();
+}
+
+}  // namespace
+
+void LayOutWholePiece(Viewer& v) {
+  // TopLine is the pass's counter: the layout of slot 9999 steps it back by
+  // one, so a long piece is read to its end.
   // Its cells would land in a row that the next DrawPage fills again
   // before anything shows it, so they are not written at all.
   int16_t& n = v.lines.TopLine;
@@ -106,13 +117,9 @@ void OpenAndLayOut(Viewer& v, const std::string& path, const std::string& fragme
   v.screen.CellWriter = writer;
   v.lines.LineCount = n >= MaxLines ? int16_t(MaxLines - 1) : n;
   SetLineStart(v, std::min<int>(n, MaxLines), NoLine);
-
-  v.lines.TopLine = keptTop;
-  v.screen.ScreenOutput = true;
-  l.SelectedLink = 0;
-  if (!fragment.empty()) SeekAnchor(v, fragment);
-  v.doc.PendingFragment.clear();
 }
+
+namespace {
 
 void DispatchKey(Viewer& v, uint8_t key, uint8_t scan, int16_t& newSelection) {
   LayoutState& l = v.layout;
@@ -172,21 +179,31 @@ void DocumentLoop(Viewer& v, std::string path, std::string fragment) {
   if (RunExternal(v, path)) return;
   if (v.run.Ended) return;
 
+  // A resize while an external program ran (or any time before) is taken
+  // up before the document is laid out for the old screen.
+  if (ScreenSizeChanged(v)) SetUpScreenAgain(v);
   OpenAndLayOut(v, path, fragment);
   if (v.run.Ended) {
     CloseDocument(v, v.doc.DocHandle);
     return;
   }
 
-  do {
+  for (;;) {
     int16_t newSelection = 0;
     DrawPage(v, v.lines.TopLine);
+    if (!WaitForKey(v)) {
+      // The terminal changed its size: the page is shown again for it
+      // before any key is read; a storm of resizes ends in the last size.
+      FollowScreenSize(v);
+      continue;
+    }
     v.doc.LastKey = ReadRawKey(v);
     uint8_t scan = 0;
     if (v.doc.LastKey == 0) scan = ReadRawKey(v);
     DispatchKey(v, v.doc.LastKey, scan, newSelection);
     v.layout.SelectedLink = newSelection;
-  } while (v.doc.LastKey != 27 && !v.run.Ended);
+    if (v.doc.LastKey == 27 || v.run.Ended) break;
+  }
 
   CloseDocument(v, v.doc.DocHandle);
 }

@@ -7,6 +7,8 @@
 #include "shell/shell.h"
 #include "store/store.h"
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -53,6 +55,10 @@ void ParseArguments(Viewer& v, const std::vector<std::string>& args) {
         case 'Q': s.QuotedMode = true; break;
         case 'R': s.RestrictedMode = true; break;
         case 'U': s.Utf8Mode = true; break;
+        case 'H': s.HelpAsked = true; break;
+        case '-':
+          if (arg == "--help") s.HelpAsked = true;
+          break;
         default: break;
       }
     } else {
@@ -60,6 +66,49 @@ void ParseArguments(Viewer& v, const std::vector<std::string>& args) {
       CutString(s.FileArgument);
     }
   }
+}
+
+std::string UsageText() {
+  // The tables of the README, word for word.
+  static const char* const kOptions[][2] = {
+      {"-B<pos>", "begin the view at this byte of the first document (decimal, or 0x hex)"},
+      {"-L<len>", "show only this many bytes of it"},
+      {"-S<rows>", "leave this many rows at the top of the terminal untouched"},
+      {"-C", "convert FILE to a text file (FILE with its extension replaced by .txt) and end"},
+      {"-Q", "decode quoted-printable text"},
+      {"-F", "large font: 14 rows"},
+      {"-R",
+       "restricted: stay on this document (in-page anchors still work), keep the last page on "
+       "the screen at exit"},
+      {"-h, --help", "show this usage and end"},
+  };
+  static const char* const kKeys[][2] = {
+      {"Up, Down, PgUp, PgDn, Home, End", "scroll"},
+      {"Tab, Shift-Tab", "select the next / previous link of the page"},
+      {"Enter", "follow the selected link"},
+      {"Ctrl-Enter (Ctrl-J)", "edit the selected link's target, then follow it"},
+      {"F3", "edit the current address, then follow it"},
+      {"Backspace, Ctrl-Backspace", "back / forward through the places visited"},
+      {"F1", "the help page"},
+      {"F2", "the colour editor (1/2 foreground, 3/4 background, F1/F2/F3 presets, Esc leaves)"},
+      {"F4", "write the laid-out text to a .txt file next to the document"},
+      {"F5", "list the current directory as a page"},
+      {"F7, Shift-F7", "search (ignoring case, encoding and line breaks), search again"},
+      {"F8", "next encoding: CP866, KOI8-R, Windows-1251, ISO-8859-5"},
+      {"Ctrl-Q", "quoted-printable decoding on / off"},
+      {"Esc", "leave"},
+  };
+  auto table = [](const auto& rows, size_t width) {
+    std::string out;
+    for (const auto& row : rows) {
+      std::string name = row[0];
+      name.resize(std::max(name.size(), width), ' ');
+      out += "  " + name + "  " + row[1] + "\r\n";
+    }
+    return out;
+  };
+  return "Usage: quenlow [options] FILE\r\n\r\nOptions:\r\n" + table(kOptions, 10) +
+         "\r\nKeys:\r\n" + table(kKeys, 31);
 }
 
 std::string BannerText(const Viewer& v) {
@@ -72,22 +121,28 @@ void SetUpScreen(Viewer& v) {
   Machine& pc = v.pc;
   ScreenGeometry& g = v.geometry;
   if (v.settings.LargeFont) LargeFontOn(v);
-  uint16_t b = pc.PeekByte(0x40, 0x84);
-  if (uint16_t(b - 4) < v.settings.ScreenSkip) v.settings.ScreenSkip = uint16_t(b - 4);
-  g.ViewRows = uint16_t(b - v.settings.ScreenSkip);
+  g.SkipAsked = v.settings.ScreenSkip;
   pc.SetBreakCheck(false);
-  g.RowBytes = uint16_t(pc.PeekWord(0x40, 0x4A) * 2);
   g.VideoMode = pc.PeekByte(0x40, 0x49);
   SetBlink(v, 0);
-  if (g.VideoMode == 7) {
-    g.VideoSeg = 0xB000;
-    v.masks = LinkMasks{0x38, 0xB6, 0x08, 0x80};
-  } else {
-    g.VideoSeg = 0xB800;
-  }
+  if (g.VideoMode == 7) v.masks = LinkMasks{0x38, 0xB6, 0x08, 0x80};
+  SetScreenGeometry(v);
+  v.screen.CellWriter = PutBufferCell;
+}
+
+void SetScreenGeometry(Viewer& v) {
+  Machine& pc = v.pc;
+  ScreenGeometry& g = v.geometry;
+  uint16_t b = pc.PeekByte(0x40, 0x84);
+  v.settings.ScreenSkip = g.SkipAsked;
+  if (uint16_t(b - 4) < v.settings.ScreenSkip) v.settings.ScreenSkip = uint16_t(b - 4);
+  g.ViewRows = uint16_t(b - v.settings.ScreenSkip);
+  g.RowBytes = uint16_t(pc.PeekWord(0x40, 0x4A) * 2);
+  g.VideoSeg = g.VideoMode == 7 ? 0xB000 : 0xB800;
+  // The width is a multiple of 8 columns, so the skipped rows are whole
+  // paragraphs.
   g.VideoSeg = uint16_t(g.VideoSeg + (uint16_t(g.RowBytes * v.settings.ScreenSkip) >> 4));
   SizeScreenBuffer(v);
-  v.screen.CellWriter = PutBufferCell;
 }
 
 void ShutDown(Viewer& v) {
@@ -113,7 +168,12 @@ void ShutDown(Viewer& v) {
   v.lines.entries = nullptr;
   TearDownCache(v);
   if (v.doc.TempListingMade) pc.DeleteFile(ListingFileName(v));
-  PlaceCursor(v, 0, 0);
+  // A kept page is followed by the shell's prompt on the line below it,
+  // not written over from the top-left corner.
+  if (v.settings.RestrictedMode)
+    PlaceCursor(v, 0, uint8_t(pc.PeekByte(0x40, 0x84) + 1));
+  else
+    PlaceCursor(v, 0, 0);
   pc.Refresh();
   pc.GiveBackTerminal();
 }
@@ -144,8 +204,15 @@ int RunViewer(Viewer& v, const std::vector<std::string>& args) {
   ParseArguments(v, args);
   ChoosePipeMode(v);
   if (ExportsAndEnds(v.settings) || v.settings.RestrictedMode) v.settings.LargeFont = false;
+  // What is converted or piped must not depend on the terminal it was
+  // made in.
+  if (ExportsAndEnds(v.settings)) pc.KeepStandardScreen();
   PrintBanner(v);
   v.timing.DelayLoops = 0;
+  if (v.settings.HelpAsked) {
+    pc.ConsoleWrite(UsageText());
+    return 0;
+  }
   if (v.settings.FileArgument.empty()) return 0;
 
   // Convert mode and the pipe show nothing and read no key, so the

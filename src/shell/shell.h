@@ -24,10 +24,27 @@ std::string BannerText(const Viewer& v);
 void ChoosePipeMode(Viewer& v);
 // The banner on the console, or on standard error in PipeMode.
 void PrintBanner(Viewer& v);
+// The usage that -h and --help print after the banner.
+std::string UsageText();
 void SetUpScreen(Viewer& v);
+// ScreenSkip, ViewRows, RowBytes, VideoSeg and the screen buffer from the
+// BIOS data area, as the start-up computes them.
+void SetScreenGeometry(Viewer& v);
 void ShutDown(Viewer& v);
 
 // ---- document loop --------------------------------------------------------
 void DocumentLoop(Viewer& v, std::string path, std::string fragment);
+// The full pass: every line after the first page laid out once, so that
+// LineCount and all line starts are known.
+void LayOutWholePiece(Viewer& v);
+
+// ---- following the terminal's size (src/shell/screen_size.cpp) ------------
+// Sets the screen up again for the terminal's new size, as the start-up
+// would: text mode, large font, blinking, geometry.
+void SetUpScreenAgain(Viewer& v);
+// A resize while a document is shown: the screen set up again and the
+// document shown again from the line that holds the first character of the
+// old top line (laid out anew when the width changed).
+void FollowScreenSize(Viewer& v);
 
 }  // namespace qv

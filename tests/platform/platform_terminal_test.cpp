@@ -211,7 +211,7 @@ TEST(PlatformPainter, ClipsToASmallerTerminalAndShowsTheCursor) {
   rig.painter.Resized();
   out = rig.painter.Paint(*rig.pc, 30, 100);
   EXPECT_EQ(PainterRig::Count(out, "z"), 80);
-  EXPECT_NE(out.find("\x1b[4;81H\x1b[0m\x1b[K"), std::string::npos);
+  EXPECT_NE(out.find("z\x1b[0m\x1b[K"), std::string::npos);
   EXPECT_NE(out.find("\x1b[26;1H\x1b[0m\x1b[J"), std::string::npos);
 }
 
