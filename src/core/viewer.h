@@ -20,7 +20,10 @@ constexpr int32_t NotFound = 0x7FFFFFF0;
 constexpr int16_t MaxLines = 10000;
 constexpr int32_t DefaultPieceLen = 2000000000;
 constexpr uint16_t StyleXor = 0x0087;
-constexpr int32_t LineEnd = 190;  // Col value that forces a line to end
+// The Col value that forces a line to end: past the widest screen (240
+// columns) and the longest line (255 characters), so that it ends a line
+// on every width (190 left a tag's line end unseen above 190 columns).
+constexpr int32_t LineEnd = 256;
 
 // Strings of the system are byte strings of at most 255 characters.
 constexpr size_t MaxString = 255;
@@ -69,6 +72,9 @@ struct ScreenGeometry {
   uint16_t VideoSeg = 0xB800;
   // The rows -S asked to keep, before they were fitted to the screen.
   uint16_t SkipAsked = 0;
+  // While only resizes move the view: the byte they keep at its top, so
+  // that a run of them never walks the view up the document (-1: none).
+  int32_t KeptTopByte = -1;
 };
 
 // Link style masks (colour values; replaced in video mode 7).

@@ -30,8 +30,18 @@ void TestBackend::ApplyDueResizes() {
   }
 }
 
+void TestBackend::TakeUpEvents() {
+  // One resize at a time, as a storm of them reaches a program that is
+  // busy following each: every one of them is taken up in turn.
+  if (!resizes_.empty() && resizes_.front().afterKeys <= keysRead_) {
+    rows = resizes_.front().rows;
+    cols = resizes_.front().cols;
+    resizes_.pop_front();
+  }
+}
+
 bool TestBackend::WaitForKey(int knownRows, int knownCols) {
-  ApplyDueResizes();
+  TakeUpEvents();
   return rows == knownRows && cols == knownCols;
 }
 

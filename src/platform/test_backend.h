@@ -53,7 +53,7 @@ class TestBackend : public Backend {
   int Rows() const override { return rows; }
   int Columns() const override { return cols; }
   bool Monochrome() const override { return monochrome; }
-  void TakeUpEvents() override { ApplyDueResizes(); }
+  void TakeUpEvents() override;
   bool WaitForKey(int knownRows, int knownCols) override;
   uint8_t ReadKeyByte() override;  // throws KeyboardGone when keys run out
   int64_t MillisecondsSinceMidnight() override;

@@ -522,7 +522,7 @@ collected:
       break;
     case 3:
       ++l.LastingSteps;
-      v.doc.DocTitle.assign(80, ' ');
+      v.doc.DocTitle.assign(size_t(W), ' ');  // a row of the screen's width
       break;
     case -3:
       ++l.LastingSteps;

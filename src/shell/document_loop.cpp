@@ -182,6 +182,7 @@ void DocumentLoop(Viewer& v, std::string path, std::string fragment) {
   // A resize while an external program ran (or any time before) is taken
   // up before the document is laid out for the old screen.
   if (ScreenSizeChanged(v)) SetUpScreenAgain(v);
+  v.geometry.KeptTopByte = -1;
   OpenAndLayOut(v, path, fragment);
   if (v.run.Ended) {
     CloseDocument(v, v.doc.DocHandle);
@@ -200,6 +201,7 @@ void DocumentLoop(Viewer& v, std::string path, std::string fragment) {
     v.doc.LastKey = ReadRawKey(v);
     uint8_t scan = 0;
     if (v.doc.LastKey == 0) scan = ReadRawKey(v);
+    v.geometry.KeptTopByte = -1;  // a key may move the view
     DispatchKey(v, v.doc.LastKey, scan, newSelection);
     v.layout.SelectedLink = newSelection;
     if (v.doc.LastKey == 27 || v.run.Ended) break;

@@ -43,7 +43,12 @@ void LayOutAgain(Viewer& v) {
 }  // namespace
 
 void FollowScreenSize(Viewer& v) {
-  const int32_t topStart = TopLineStart(v);
+  // The first resize after the view moved keeps the top line's first byte;
+  // the ones after it keep the same byte, not the start of the line it
+  // brought up (which may lie a whole line before it).
+  int32_t& kept = v.geometry.KeptTopByte;
+  if (kept < 0) kept = TopLineStart(v);
+  const int32_t topStart = kept;
   const int oldWidth = ScreenWidth(v);
   const int oldViewRows = v.geometry.ViewRows;
   SetUpScreenAgain(v);

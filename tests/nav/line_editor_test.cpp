@@ -85,6 +85,34 @@ TEST(NavLineEditor, FieldIsDrawnWhereTheScreenShowsIt) {
   }
 }
 
+TEST(NavLineEditor, FieldRunsToTheEndOfARowOfAnyWidth) {
+  struct Case {
+    int cols;
+    int shown;  // field cells from column 13 (1-based) to the row's end
+    int typed;  // the most characters typing puts in: the field's end or 53
+  };
+  for (Case c : {Case{40, 28, 27}, Case{64, 52, 51}, Case{120, 108, 53}, Case{240, 228, 53}}) {
+    NavFixture f(25, false, c.cols);
+    qv::Viewer& v = *f.viewer;
+    v.editor.EditAttr = 0x1E;
+    f.pc->SetCursorPosition(12, 1);
+    f.Keys(Times("q", 300) + "\r");
+    std::string text = std::string(300, 'w');
+    qv::EditLine(v, text);
+    EXPECT_EQ(text, std::string(size_t(c.typed), 'q')) << c.cols;
+    qv::ScreenReader screen{*f.pc};
+    ASSERT_EQ(int(screen.Row(1).size()), c.cols);
+    EXPECT_EQ(screen.Row(1).substr(12), std::string(size_t(c.typed), 'q') +
+                                            std::string(size_t(c.shown - c.typed), ' '))
+        << c.cols;
+    EXPECT_EQ(screen.Attr(c.cols - 1, 1), 0x1E) << c.cols;
+    // Nothing ran over into the next row.
+    EXPECT_NE(screen.Attr(0, 2), 0x1E) << c.cols;
+    // The cursor stayed inside the field.
+    EXPECT_LT(f.pc->PeekByte(0x40, 0x50), c.cols) << c.cols;
+  }
+}
+
 TEST(NavLineEditor, PutFieldFillsToColumn80AndTrimmedLength) {
   NavFixture f;
   qv::Viewer& v = *f.viewer;

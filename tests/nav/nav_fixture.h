@@ -47,7 +47,7 @@ class NavRecordingBackend : public qv::TestBackend {
       s.currentPath = viewer->doc.CurrentPath;
       s.historyPos = viewer->history.HistoryPos;
       qv::ScreenReader screen{viewer->pc};
-      for (int r = 0; r < rows; ++r) s.rows.push_back(NavTrim(screen.Row(r)));
+      for (int r = 0; r < viewer->pc.ScreenRows(); ++r) s.rows.push_back(NavTrim(screen.Row(r)));
       for (int c = 0; c < 80; ++c) s.statusAttrs += char(screen.Attr(c, 1));
       snapshots.push_back(std::move(s));
     }
@@ -60,7 +60,7 @@ class NavRecordingBackend : public qv::TestBackend {
 
 class NavFixture {
  public:
-  explicit NavFixture(int rows = 25, bool mono = false) {
+  explicit NavFixture(int rows = 25, bool mono = false, int cols = 80) {
     namespace fs = std::filesystem;
     // An 8.3 name of lower-case hex digits: a longer one would have an
     // alias with "~1", which other test trees made at the same time share.
@@ -82,7 +82,7 @@ class NavFixture {
         .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     Write("prog/quenlow.ext", "");
     Write("prog/quenlow.htm", "<HTML><TITLE>Help</TITLE><BODY>Help page</BODY></HTML>");
-    auto tb = std::make_unique<NavRecordingBackend>(rows, mono);
+    auto tb = std::make_unique<NavRecordingBackend>(rows, mono, cols);
     backend = tb.get();
     backend->programHostPath = dir + "/prog/quenlow";
     backend->env["TEMP"] = dir;

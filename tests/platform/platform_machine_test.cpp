@@ -39,6 +39,75 @@ TEST_F(PlatformMachine, BiosDataAreaAtPowerOn) {
   }
 }
 
+TEST(PlatformAdapter, TextModeTakesTheTerminalsSize) {
+  struct Case {
+    int termRows, termCols;
+    int rows, cols;
+  };
+  const Case cases[] = {
+      {25, 80, 25, 80},    {40, 120, 40, 120}, {20, 64, 20, 64},  {12, 40, 12, 40},
+      {24, 70, 24, 64},    {24, 87, 24, 80},   {10, 39, 10, 40},  {10, 1, 10, 40},
+      {50, 241, 50, 240},  {50, 999, 50, 240}, {2, 80, 5, 80},    {300, 80, 200, 80},
+      // 64 KB of video memory: 136 rows of 240 columns.
+      {200, 240, 136, 240},
+  };
+  for (const Case& c : cases) {
+    qv::Machine m(std::make_unique<qv::TestBackend>(c.termRows, false, c.termCols));
+    EXPECT_EQ(m.ScreenColumns(), c.cols) << c.termRows << "x" << c.termCols;
+    EXPECT_EQ(m.ScreenRows(), c.rows) << c.termRows << "x" << c.termCols;
+    EXPECT_LE(c.rows * c.cols * 2, 0x10000);
+    // Every cell of the screen is in reach of the segment's offsets, and
+    // the mode set clears all of them.
+    m.PokeWord(0xB800, uint16_t(c.rows * c.cols * 2 - 2), 0x1F41);
+    m.SetVideoMode(3);
+    EXPECT_EQ(m.PeekWord(0xB800, uint16_t(c.rows * c.cols * 2 - 2)), 0x0720);
+    EXPECT_EQ(m.ScreenColumns(), c.cols);
+  }
+}
+
+TEST(PlatformAdapter, ResizeSetsTheModeAgainAndConvertKeepsTheStandardScreen) {
+  auto owned = std::make_unique<qv::TestBackend>(25, false, 80);
+  qv::TestBackend& tb = *owned;
+  qv::Machine m(std::move(owned));
+  EXPECT_FALSE(m.ScreenSizeChanged());
+  // A few columns more than a multiple of 8: the same mode fits.
+  tb.cols = 85;
+  EXPECT_FALSE(m.ScreenSizeChanged());
+  tb.rows = 40;
+  tb.cols = 123;
+  EXPECT_TRUE(m.ScreenSizeChanged());
+  EXPECT_EQ(m.ScreenColumns(), 80);  // nothing changes until the program follows
+  m.PokeWord(0xB800, 0, 0x1F41);
+  m.FollowTerminalSize();
+  EXPECT_FALSE(m.ScreenSizeChanged());
+  EXPECT_EQ(m.ScreenColumns(), 120);
+  EXPECT_EQ(m.PeekByte(0x40, 0x84), 39);
+  EXPECT_EQ(m.PeekWord(0xB800, 0), 0x0720);  // as a mode set: cleared
+  // The wait for a key stops for a resize queued among the keys.
+  tb.Press('a');
+  tb.ResizeAfterKeys(20, 64);
+  tb.Press('b');
+  EXPECT_TRUE(m.WaitForKey());
+  EXPECT_EQ(m.ReadRawKey(), 'a');
+  EXPECT_FALSE(m.WaitForKey());
+  m.FollowTerminalSize();
+  EXPECT_EQ(m.ScreenColumns(), 64);
+  EXPECT_EQ(m.ScreenRows(), 20);
+  EXPECT_TRUE(m.WaitForKey());
+  EXPECT_EQ(m.ReadRawKey(), 'b');
+
+  // Convert mode: 80 x 25 in colour on any terminal, and no resize counts.
+  qv::Machine c(std::make_unique<qv::TestBackend>(50, true, 132));
+  EXPECT_EQ(c.ScreenColumns(), 128);
+  c.KeepStandardScreen();
+  EXPECT_EQ(c.ScreenColumns(), 80);
+  EXPECT_EQ(c.ScreenRows(), 25);
+  EXPECT_EQ(c.PeekByte(0x40, 0x49), 3);
+  EXPECT_FALSE(c.ScreenSizeChanged());
+  c.FollowTerminalSize();
+  EXPECT_EQ(c.ScreenColumns(), 80);
+}
+
 TEST_F(PlatformMachine, VideoModeAndLargeFont) {
   pc->PokeWord(0xB800, 0, 0x1F41);
   pc->SetCursorPosition(5, 6);

@@ -215,6 +215,85 @@ TEST(PlatformPainter, ClipsToASmallerTerminalAndShowsTheCursor) {
   EXPECT_NE(out.find("\x1b[26;1H\x1b[0m\x1b[J"), std::string::npos);
 }
 
+TEST(PlatformPainter, ColumnsRightOfTheAdapterAreClearedOncePerDrawnRow) {
+  PainterRig rig;
+  rig.pc->ConsoleWrite("banner\r\n");
+  rig.painter.TakeOver(*rig.pc);
+  rig.Cell(0, 4, 'A', 0x1F);
+  // 84 columns of terminal for 80 of adapter: the drawn row is cleared
+  // from column 81 on, in the terminal's own colours; the banner row not.
+  std::string out = rig.painter.Paint(*rig.pc, 25, 84);
+  EXPECT_EQ(PainterRig::Count(out, "\x1b[0m\x1b[K"), 1);
+  EXPECT_EQ(PainterRig::Count(out, "\x1b[1;81H"), 0);
+  rig.Cell(1, 4, 'B', 0x1F);
+  out = rig.painter.Paint(*rig.pc, 25, 84);
+  EXPECT_EQ(PainterRig::Count(out, "\x1b[K"), 0);
+}
+
+TEST(PlatformPainter, AResizedAdapterKeepsTheRowsItHasNotDrawn) {
+  auto owned = std::make_unique<qv::TestBackend>(25, false, 80);
+  qv::TestBackend& tb = *owned;
+  qv::Machine pc(std::move(owned));
+  qv::ScreenPainter painter{qv::AnsiCaps(16)};
+  pc.ConsoleWrite("kept row\r\n");
+  painter.TakeOver(pc);
+  tb.rows = 30;
+  tb.cols = 120;
+  pc.FollowTerminalSize();
+  painter.AdapterResized(pc);
+  for (int c = 0; c < 120; ++c)
+    pc.PokeWord(0xB800, uint16_t((2 * 120 + c) * 2), uint16_t('v' | (0x07 << 8)));
+  pc.SetCursorPosition(0, 30);  // hidden
+  std::string out = painter.Paint(pc, 30, 120);
+  // Only the row the program drew is written: 120 cells of it.
+  EXPECT_EQ(PainterRig::Count(out, "v"), 120);
+  EXPECT_EQ(PainterRig::Count(out, "\x1b[1;1H"), 0);
+  EXPECT_EQ(PainterRig::Count(out, "\x1b[2;1H"), 0);
+  EXPECT_EQ(PainterRig::Count(out, "\x1b[3;1H"), 1);
+}
+
+TEST(PlatformPainter, AViewClearedAllOverIsLeftInTheTerminalsColours) {
+  PainterRig rig;
+  rig.painter.TakeOver(*rig.pc);
+  for (int r = 0; r < 25; ++r)
+    for (int c = 0; c < 80; ++c) rig.Cell(c, r, 'p', 0x1F);
+  rig.painter.Paint(*rig.pc, 25, 80);
+  // The shutdown's clear: NUL in 07h everywhere.
+  for (int r = 0; r < 25; ++r)
+    for (int c = 0; c < 80; ++c) rig.Cell(c, r, 0x00, 0x07);
+  std::string out = rig.painter.Paint(*rig.pc, 25, 80);
+  EXPECT_EQ(PainterRig::Count(out, "\x1b[0m\x1b[K"), 25);
+  EXPECT_EQ(out.find("\x1b[37m"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[40m"), std::string::npos);
+  EXPECT_EQ(rig.painter.Paint(*rig.pc, 25, 80), "");
+  // A page with one cell of text keeps its blanks in the PC's colours.
+  rig.Cell(0, 3, 'x', 0x07);
+  out = rig.painter.Paint(*rig.pc, 25, 80);
+  EXPECT_NE(out.find("\x1b[37m\x1b[40m"), std::string::npos);
+  EXPECT_EQ(PainterRig::Count(out, "\x1b[K"), 0);
+}
+
+TEST(PlatformPainter, ReleaseLeavesTheCursorForTheShell) {
+  struct Case {
+    int row, col, termRows;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {0, 0, 25, "\x1b[1;1H\x1b[?25h"},
+      {10, 7, 25, "\x1b[11;8H\x1b[?25h"},
+      // below the last row: a new line under what the terminal shows
+      {25, 0, 25, "\x1b[25;1H\r\n\x1b[?25h"},
+      // below the adapter's rows on a taller terminal: the row under them
+      {25, 0, 30, "\x1b[26;1H\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    PainterRig rig;
+    rig.painter.TakeOver(*rig.pc);
+    rig.pc->SetCursorPosition(uint8_t(c.col), uint8_t(c.row));
+    EXPECT_EQ(rig.painter.Release(*rig.pc, c.termRows, 80), "\x1b[0m" + c.tail) << c.row;
+  }
+}
+
 TEST(PlatformPainter, MonochromeShowsInvisibleCellsBlank) {
   qv::Machine pc(std::make_unique<qv::TestBackend>(25, true));
   qv::TerminalCaps caps = qv::AnsiCaps(2);

@@ -58,8 +58,8 @@ struct RenderRig {
   qv::Machine pc;
   qv::Viewer v;
 
-  explicit RenderRig(int rows = 25)
-      : owned(std::make_unique<qv::TestBackend>(rows)), backend(owned.get()),
+  explicit RenderRig(int rows = 25, int cols = 80)
+      : owned(std::make_unique<qv::TestBackend>(rows, false, cols)), backend(owned.get()),
         pc(std::move(owned)), v(pc) {
     qv::SetUpScreen(v);
     for (int i = 0; i < 256; ++i) v.colours.AttrMap[size_t(i)] = uint8_t(i);

@@ -3,6 +3,7 @@
 // extension file beside it, and a test backend with scripted keys.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -21,7 +22,8 @@ namespace qvtest {
 
 class ProgramFixture {
  public:
-  explicit ProgramFixture(const std::string& name, int rows = 25, bool mono = false) {
+  explicit ProgramFixture(const std::string& name, int rows = 25, bool mono = false,
+                          int cols = 80) {
     namespace fs = std::filesystem;
     // An 8.3 name of its own, so that no other test's tree shares its alias.
     char leaf[16];
@@ -32,15 +34,17 @@ class ProgramFixture {
     fs::remove_all(dir);
     fs::create_directories(dir + "/prog");
     programPath = dir + "/prog/quenlow";
-    std::vector<uint8_t> image(1000, 0x90);
+    // Code, the marker and the table, laid into one buffer of their size
+    // (GCC 12 takes inserts that grow a 1000-byte vector for overruns).
     const char marker[8] = {'Q', 'N', 'L', 'C', 'O', 'L', 'O', 'R'};
-    image.insert(image.end(), marker, marker + 8);
     auto table = qv::DeliveredColourTable();
-    image.insert(image.end(), table.begin(), table.end());
+    std::vector<uint8_t> image(1000 + sizeof marker + table.size(), 0x90);
+    std::copy(marker, marker + sizeof marker, image.begin() + 1000);
+    std::copy(table.begin(), table.end(), image.begin() + 1000 + sizeof marker);
     WriteBytes(programPath, image);
     WriteText(dir + "/prog/quenlow.htm", "<HTML><TITLE>Help</TITLE><BODY>Help page</BODY></HTML>");
     WriteText(dir + "/prog/quenlow.ext", "");
-    auto tb = std::make_unique<qv::TestBackend>(rows, mono);
+    auto tb = std::make_unique<qv::TestBackend>(rows, mono, cols);
     backend = tb.get();
     backend->programHostPath = programPath;
     backend->env["TEMP"] = dir;
