@@ -157,6 +157,36 @@ TEST_F(SettingsColourEditorTest, GridSampleCursorAndKeyBarOnTheScreen) {
   EXPECT_EQ(scr.Attr(79, 24), 0x4E);
 }
 
+TEST(SettingsColourEditorWidth, TheGridStandsAtTheRightOfAnyWidth) {
+  for (int cols : {40, 64, 120, 240}) {
+    auto tb = std::make_unique<qv::TestBackend>(40, false, cols);
+    qv::TestBackend* b = tb.get();
+    qv::Machine pc(std::move(tb));
+    qv::Viewer v(pc);
+    qv::ColorPreset(v.colours.AttrMap);
+    v.geometry.RowBytes = uint16_t(2 * cols);
+    v.geometry.ViewRows = 39;
+    v.colours.ColourCursor = 0x12;
+    b->keys.push_back(27);
+    qv::ColourEditor(v);
+    qv::ScreenReader scr{pc};
+    const int w = qv::ScreenWidth(v);
+    ASSERT_EQ(w, cols);
+    // The frame's corners, the grid's first and last cells, the sample.
+    EXPECT_EQ(scr.Attr(w - 23, 0), 0x07) << cols;
+    EXPECT_EQ(scr.Attr(w - 4, 17), 0x07) << cols;
+    EXPECT_EQ(scr.Char(w - 21, 1), '#') << cols;
+    EXPECT_EQ(scr.Attr(w - 21, 1), v.colours.AttrMap[0]) << cols;
+    EXPECT_EQ(scr.Char(w - 6, 16), '#') << cols;
+    EXPECT_EQ(scr.Char(w - 22, 2), '#') << cols;
+    EXPECT_EQ(scr.Char(w - 21 + 2, 2), '$') << cols;
+    EXPECT_EQ(scr.Char(w - 3, 5), 0) << cols;  // right of the frame: untouched
+    EXPECT_EQ(pc.CursorColumn(), w - 21 + 2) << cols;
+    // Its key bar on the bottom row, from the left.
+    EXPECT_EQ(scr.Row(39).substr(0, 17), "1/2 Fore 3/4 Back") << cols;
+  }
+}
+
 TEST_F(SettingsColourEditorTest, GridShowsEachChangeBeforeTheNextKey) {
   v->colours.ColourCursor = 0x00;
   v->colours.AttrMap[0x01] = 0x20;

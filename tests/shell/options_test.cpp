@@ -1,6 +1,10 @@
 // Command line, banner and screen geometry.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "shell/program_fixture.h"
 
 namespace {
@@ -34,6 +38,64 @@ TEST(ShellOptions, LettersSwitchesAndFileArgument) {
   EXPECT_EQ(v.settings.FileArgument, "second.htm");
   qv::ParseArguments(v, {"-S70000"});
   EXPECT_EQ(v.settings.ScreenSkip, uint16_t(70000 & 0xFFFF));
+}
+
+TEST(ShellOptions, HelpPrintsTheUsageAfterTheBannerAndEnds) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-h"}, {"--help"}, {"-H", "page.htm"}, {"page.htm", "--help"}, {"-C", "--help", "page.htm"},
+  };
+  int i = 0;
+  for (const auto& args : cases) {
+    ProgramFixture f("opts_help" + std::to_string(i++));
+    f.Document("page.htm", "<HTML><TITLE>T</TITLE><BODY>x</BODY></HTML>");
+    ASSERT_EQ(f.Run(args), 0) << args[0];
+    const std::string& log = f.backend->consoleLog;
+    const std::string banner = qv::BannerText(*f.viewer);
+    EXPECT_EQ(log.substr(0, banner.size()), banner) << args[0];
+    EXPECT_EQ(log.substr(banner.size()), qv::UsageText()) << args[0];
+    // Nothing else: no screen taken, nothing converted.
+    EXPECT_EQ(f.backend->takeOvers, 0) << args[0];
+    EXPECT_FALSE(std::filesystem::exists(f.dir + "/page.txt")) << args[0];
+  }
+  // Other words that start with two dashes are no option, as before.
+  ProgramFixture g("opts_nohelp");
+  qv::ParseArguments(*g.viewer, {"--hel", "--helpful", "-"});
+  EXPECT_FALSE(g.viewer->settings.HelpAsked);
+}
+
+// The usage carries the README's tables of keys and options, row by row.
+TEST(ShellOptions, UsageHoldsTheTablesOfTheReadme) {
+  const std::string readme = ProgramFixture::ReadText(std::string(QV_SOURCE_DIR) + "/README.md");
+  const std::string usage = qv::UsageText();
+  auto unquoted = [](std::string s) {
+    std::string out;
+    for (char c : s)
+      if (c != '`') out += c;
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    while (!out.empty() && out.front() == ' ') out.erase(0, 1);
+    return out;
+  };
+  int rows = 0;
+  size_t at = readme.find("## Using it");
+  ASSERT_NE(at, std::string::npos);
+  const size_t end = readme.find("\n## ", at + 1);
+  for (size_t line = readme.find("\n| ", at); line != std::string::npos && line < end;
+       line = readme.find("\n| ", line + 1)) {
+    const size_t stop = readme.find('\n', line + 1);
+    const std::string row = readme.substr(line + 3, stop - line - 3);
+    const size_t bar = row.find(" | ");
+    if (bar == std::string::npos) continue;
+    const std::string key = unquoted(row.substr(0, bar));
+    std::string meaning = unquoted(row.substr(bar + 3));
+    if (!meaning.empty() && meaning.back() == '|') meaning = unquoted(meaning.substr(0, meaning.size() - 1));
+    if (key == "Key" || key == "Option") continue;  // the headers
+    ++rows;
+    const size_t found = usage.find("  " + key + " ");
+    ASSERT_NE(found, std::string::npos) << key;
+    const std::string usageLine = usage.substr(found, usage.find("\r\n", found) - found);
+    EXPECT_NE(usageLine.find("  " + meaning), std::string::npos) << usageLine << "\n" << meaning;
+  }
+  EXPECT_GE(rows, 20);
 }
 
 TEST(ShellBanner, UsageAndConversionLines) {

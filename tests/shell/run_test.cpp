@@ -27,11 +27,17 @@ TEST(ShellRun, EscClearsTheViewAndGivesTheTerminalBack) {
 }
 
 TEST(ShellRun, RestrictedModeKeepsTheLastPage) {
-  ProgramFixture f("run_restricted");
-  std::string doc = f.Document("page.txt", "Hello there\n");
-  f.backend->Press(27);
-  EXPECT_EQ(f.Run({"-R", doc}), 0);
-  EXPECT_EQ(qvtest::Trim(f.Row(2)), "Hello there");
+  for (int rows : {25, 14, 50}) {
+    ProgramFixture f("run_restricted" + std::to_string(rows), rows);
+    std::string doc = f.Document("page.txt", "Hello there\n");
+    f.backend->Press(27);
+    EXPECT_EQ(f.Run({"-R", doc}), 0);
+    EXPECT_EQ(qvtest::Trim(f.Row(2)), "Hello there");
+    // The cursor on the line below the kept page, where the shell's prompt
+    // is to follow it.
+    EXPECT_EQ(f.pc->PeekByte(0x40, 0x50), 0);
+    EXPECT_EQ(f.pc->PeekByte(0x40, 0x51), rows);
+  }
 }
 
 TEST(ShellRun, SkippedRowsAreNeverTouched) {
