@@ -13,7 +13,10 @@ build:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the viewer and what it needs: no test, no benchmark (nor GoogleTest).
+run:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target quenlow
 	./$(BUILD)/quenlow data/demo/index.htm
 
 # Everything from nothing: a fresh build tree, the unit and whole-program
@@ -22,13 +25,13 @@ run: build
 test:
 	rm -rf $(BUILD) $(ASAN)
 	$(MAKE) build
-	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure -LE terminal
+	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --no-tests=error -LE terminal
 	@command -v screen >/dev/null 2>&1 || { apt-get update -qq >/dev/null 2>&1; \
 	  apt-get install -y -qq screen >/dev/null 2>&1; } || echo "GNU screen not installed: its walk is skipped"
-	ctest --test-dir $(BUILD) -j 4 --output-on-failure -L terminal
+	ctest --test-dir $(BUILD) -j 4 --output-on-failure --no-tests=error -L terminal
 	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_BENCH=OFF
 	cmake --build $(ASAN) -j $(JOBS)
-	ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure -LE terminal
+	ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure --no-tests=error -LE terminal
 	@if [ -x tests/fuzz/run_short.sh ]; then tests/fuzz/run_short.sh; fi
 
 # Longer fuzzing: every harness at once for FUZZ_SECONDS (default 30 min),

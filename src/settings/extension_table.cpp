@@ -93,9 +93,7 @@ void ParseExtensionText(ExtTable& table, const std::string& contents) {
 
 void ReadExtensionFile(Viewer& v) {
   ResetExtensionTable(v.ext);
-  std::string dir = v.pc.ProgramPath();
-  DirectoryPart(dir);
-  std::string path = ShortPathForm(dir) + "\\quenlow.ext";
+  std::string path = ShortPathForm(ProgramFilePath(v, "quenlow.ext"));
   int fd = v.pc.OpenFile(path, 0);
   if (fd < 0) return;
   // Line by line to the end of the file, a Ctrl-Z or the fiftieth entry;

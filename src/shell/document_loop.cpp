@@ -141,9 +141,7 @@ void DispatchKey(Viewer& v, uint8_t key, uint8_t scan, int16_t& newSelection) {
   switch (scan) {
     case 15: newSelection = l.SelectedLink > 0 ? int16_t(l.SelectedLink - 1) : l.LinkCount; break;
     case 59: {
-      std::string help = v.pc.ProgramPath();
-      DirectoryPart(help);
-      FollowLink(v, help + "\\quenlow.htm");
+      FollowLink(v, ProgramFilePath(v, "quenlow.htm"));
       v.doc.LastKey = 27;
       break;
     }

@@ -38,4 +38,11 @@ inline int16_t ReadDocByte(Viewer& v, int16_t handle, int32_t position) {
 std::string ShortPathForm(const std::string& path);
 void DirectoryPart(std::string& path);
 
+// ---- the program's own files (src/store/program_files.cpp) ----------------
+// The DOS path of a file that comes with the program (the help page, the
+// extension file): beside the program file when it is there, else in
+// ..\share\quenlow\ from the program's directory, as an installed program
+// keeps them; beside the program when neither is there.
+std::string ProgramFilePath(Viewer& v, const std::string& name);
+
 }  // namespace qv

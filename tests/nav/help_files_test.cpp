@@ -1,6 +1,7 @@
 // The shipped help page and extension file: the help page opens with F1 and
 // its in-page links reach their anchors; every example entry of the
 // extension file is switched off and is a valid entry once switched on.
+#include <filesystem>
 #include <set>
 
 #include "nav/nav_fixture.h"
@@ -54,6 +55,34 @@ TEST(NavHelpFiles, F1OpensTheHelpAndItsLinksJump) {
   EXPECT_EQ(s[3].rows[2], "Keys of the viewer");
   EXPECT_GT(s[3].topLine, 10);
   EXPECT_EQ(s[4].topLine, 0);
+}
+
+// An installed program keeps its files in share/quenlow beside its bin
+// directory; a file beside the program wins over it.
+TEST(NavHelpFiles, FilesBesideTheProgramFirstThenInShare) {
+  for (bool beside : {false, true}) {
+    NavFixture f;
+    std::filesystem::remove(f.dir + "/prog/quenlow.htm");
+    std::filesystem::remove(f.dir + "/prog/quenlow.ext");
+    std::string rec = f.Recorder();
+    f.Write("share/quenlow/quenlow.htm", navtest::NavLines({"shared help"}, "Shared help"));
+    f.Write("share/quenlow/quenlow.ext", "XYZ:" + rec + " share !.!\r\n");
+    if (beside) {
+      f.Write("prog/quenlow.htm", navtest::NavLines({"own help"}, "Own help"));
+      f.Write("prog/quenlow.ext", "XYZ:" + rec + " own !.!\r\n");
+    }
+    f.Write("pic.xyz", "x");
+    f.Write("a.htm", navtest::NavLines({"<A HREF=\"pic.xyz\">picture</A>"}, "Start"));
+    f.Key(13);  // the picture, through the extension file
+    f.Ext(59);  // F1
+    f.Key(27);
+    ASSERT_EQ(f.Run({f.dir + "/a.htm"}), 0);
+    const auto& s = f.backend->snapshots;
+    ASSERT_GE(s.size(), 3u);
+    EXPECT_NE(s.back().rows[0].find(beside ? "Own help" : "Shared help"), std::string::npos)
+        << s.back().rows[0];
+    EXPECT_EQ(f.Log(), std::string(beside ? "own" : "share") + "\n" + f.dir + "/pic.xyz\n--\n");
+  }
 }
 
 TEST(NavHelpFiles, ExtensionExamplesAreOffAndValid) {
