@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "terminal/terminal_walk_support.h"
 
 namespace {
@@ -74,8 +77,42 @@ TEST_F(TerminalModes, RestrictedLeavesTheLastPageOnTheScreen) {
   ASSERT_TRUE(term_->WaitForText("Modes line 30")) << term_->Dump();
   WalkScreen page = term_->last();
   Leave();
+  // The page stays; the cursor went to a new line below it, so the page
+  // moved up one row.
   WalkScreen after = term_->Capture();
-  for (int r = 0; r < 25; ++r) EXPECT_EQ(after.Text(r), page.Text(r)) << "row " << r;
+  for (int r = 0; r < 24; ++r) EXPECT_EQ(after.Text(r), page.Text(r + 1)) << "row " << r;
+  EXPECT_EQ(after.Text(24), "");
+}
+
+// In an interactive shell: the command typed after the viewer ended
+// appears on the line below the kept page, not over it.
+TEST_F(TerminalModes, AfterRestrictedTheShellsPromptFollowsThePage) {
+  qvterm::TmuxSession t("env PS1='PROMPT$ ' TERM=xterm-256color sh -i", 80, 25);
+  ASSERT_TRUE(t.Started());
+  ASSERT_TRUE(t.WaitForText("PROMPT$"));
+  t.SendText("cd " + qvwalk::ShellQuote(dir_.path().string()) + " && clear && " +
+             qvwalk::ShellQuote(QV_PROGRAM) + " -R m.htm");
+  t.SendKeys({"Enter"});
+  ASSERT_TRUE(t.WaitForText("ESCExit")) << t.Capture();
+  ASSERT_TRUE(t.WaitForText("Modes line 22")) << t.Capture();
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(t.WaitFor([](const std::string& s) {
+    return s.find("PROMPT$") != std::string::npos;
+  })) << t.Capture();
+  t.SendText("echo typed-after");
+  t.SendKeys({"Enter"});
+  ASSERT_TRUE(t.WaitFor([](const std::string& s) {
+    return s.find("\ntyped-after") != std::string::npos;
+  })) << t.Capture();
+  std::vector<std::string> rows = t.Rows();
+  int bar = -1, typed = -1;
+  for (int r = 0; r < int(rows.size()); ++r) {
+    if (rows[r].find("ESCExit") != std::string::npos) bar = r;
+    if (rows[r].find("PROMPT$ echo typed-after") != std::string::npos) typed = r;
+  }
+  ASSERT_GE(bar, 0) << t.Capture();
+  EXPECT_EQ(typed, bar + 1) << t.Capture();
+  EXPECT_NE(rows[bar - 1].find("Modes line 22"), std::string::npos) << t.Capture();
 }
 
 TEST_F(TerminalModes, LargeFontUsesFourteenRows) {
@@ -133,76 +170,161 @@ TEST_F(TerminalModes, TerminalsOfTwentyFourAndSixtyRows) {
   }
 }
 
-TEST_F(TerminalModes, NarrowTerminalClipsWithoutGarbage) {
-  WalkRun wide;
-  Start(wide);
-  ASSERT_TRUE(term_->WaitForRow(24, kModesKeyBar)) << term_->Dump();
+// The screen takes the terminal's width, rounded down to a multiple of 8
+// from 40 to 240: the title row, the status row and the key bar follow it.
+TEST_F(TerminalModes, FirstScreenAtEachSize) {
+  struct Case {
+    int cols, rows, width;
+  };
+  for (Case c : {Case{120, 40, 120}, Case{80, 25, 80}, Case{64, 20, 64}, Case{40, 12, 40},
+                 Case{70, 20, 64}}) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    WalkRun run;
+    run.cols = c.cols;
+    run.rows = c.rows;
+    Start(run);
+    const int bottom = c.rows - 1;
+    const std::string bar = std::string(kModesKeyBar).substr(0, size_t(std::min(c.width, 80)));
+    ASSERT_TRUE(term_->WaitForRow(bottom, bar)) << term_->Dump();
+    WalkScreen s = term_->last();
+    EXPECT_EQ(s.Text(0), std::string(size_t((c.width - 10) / 2 - 1), ' ') + "Modes page") << s.All();
+    EXPECT_EQ(s.Text(1).substr(0, 11), "[   0/  71]") << s.All();
+    EXPECT_LE(s.Text(1).size(), size_t(c.width)) << s.All();
+    EXPECT_EQ(s.Text(2), "Modes line 1") << s.All();
+    EXPECT_EQ(s.Text(bottom - 1), "Modes line " + std::to_string(c.rows - 3)) << s.All();
+    EXPECT_EQ(s.Text(bottom), bar) << s.All();
+    // The title row in its colour across the screen, the key bar padded in
+    // the label colour past its 80 cells, nothing beyond the width.
+    EXPECT_EQ(s.PcAttr(0, c.width - 1, false), 0x1F) << s.All();
+    if (c.width > 80) {
+      EXPECT_EQ(s.PcAttr(bottom, c.width - 1, false), 0x70) << s.All();
+    }
+    for (int r = 0; r < c.rows; ++r) {
+      for (int col = c.width; col < c.cols; ++col) {
+        EXPECT_EQ(s.At(r, col).glyph, " ") << r << "," << col;
+        EXPECT_EQ(s.At(r, col).bg, -1) << r << "," << col;
+      }
+    }
+    Leave();
+    term_->Stop();
+  }
+}
+
+// A terminal narrower than 40 columns shows the left part of the 40-column
+// screen.
+TEST_F(TerminalModes, NarrowerThanFortyShowsTheLeftPart) {
+  WalkRun forty;
+  forty.cols = 40;
+  forty.rows = 12;
+  Start(forty);
+  ASSERT_TRUE(term_->WaitForRow(11, "F1Help")) << term_->Dump();
   WalkScreen full = term_->last();
   Leave();
   term_->Stop();
   WalkRun narrow;
-  narrow.cols = 60;
+  narrow.cols = 33;
+  narrow.rows = 12;
   Start(narrow);
-  ASSERT_TRUE(term_->WaitForRow(24, "F1Help")) << term_->Dump();
+  ASSERT_TRUE(term_->WaitForRow(11, "F1Help")) << term_->Dump();
   WalkScreen s = term_->last();
-  for (int r = 0; r < 25; ++r) {
+  for (int r = 0; r < 12; ++r) {
     std::string expect;
-    for (int c = 0; c < 60; ++c) expect += full.At(r, c).glyph;
+    for (int c = 0; c < 33; ++c) expect += full.At(r, c).glyph;
     while (!expect.empty() && expect.back() == ' ') expect.pop_back();
     EXPECT_EQ(s.Text(r), expect) << "row " << r << "\n" << s.All();
   }
   Leave();
 }
 
-// The first 80 cells of a row, trailing blanks removed.
-std::string ModesLeft80(const WalkScreen& s, int row) {
-  std::string t;
-  for (int c = 0; c < 80; ++c) t += s.At(row, c).glyph;
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  return t;
+TEST_F(TerminalModes, ColourEditorAtAHundredAndTwentyColumns) {
+  WalkRun run;
+  run.cols = 120;
+  run.rows = 40;
+  Start(run);
+  ASSERT_TRUE(term_->WaitForRow(39, kModesKeyBar)) << term_->Dump();
+  term_->Keys("F2");
+  ASSERT_TRUE(term_->WaitForRow(39, "1/2 Fore 3/4 Back F1 Color F2 Mono F3 Hercules")) << term_->Dump();
+  WalkScreen s = term_->last();
+  // The grid of 16 x 16 cells at columns W-21 to W-6, below the frame's top.
+  for (int r = 1; r <= 16; ++r) {
+    std::string grid;
+    for (int c = 99; c <= 114; ++c) grid += s.At(r, c).glyph;
+    EXPECT_EQ(grid.find_first_not_of("#$"), std::string::npos) << "row " << r << ": " << grid;
+  }
+  EXPECT_EQ(s.At(2, 98).glyph, "#");  // the sample
+  EXPECT_EQ(s.At(1, 97).glyph, " ");  // the frame
+  EXPECT_EQ(s.At(1, 120 - 3).glyph, " ");
+  term_->Keys("Escape");
+  ASSERT_TRUE(term_->WaitForRow(39, kModesKeyBar)) << term_->Dump();
+  Leave();
 }
 
-void ModesResizeWalk(WalkTerminal& term) {
-  ASSERT_TRUE(term.WaitForRow(24, kModesKeyBar)) << term.Dump();
-  WalkScreen before = term.last();
-  term.Resize(20, 70);
-  ASSERT_TRUE(term.WaitFor([&](const WalkScreen& s) {
-    return s.Text(0) == before.Text(0) && s.Text(19) == "Modes line 18";
-  })) << term.Dump();
-  // Larger than the adapter: the 80 x 25 view is shown whole again.
-  term.Resize(30, 100);
-  ASSERT_TRUE(term.WaitFor([&](const WalkScreen& s) {
-    for (int r = 0; r < 25; ++r)
-      if (ModesLeft80(s, r) != before.Text(r)) return false;
-    return true;
-  })) << term.Dump();
-  {
-    WalkScreen s = term.last();
-    for (int r = 0; r < 30; ++r) {
-      std::string right;
-      for (int c = 80; c < 100; ++c) right += s.At(r, c).glyph;
-      EXPECT_EQ(right, std::string(20, ' ')) << "row " << r << "\n" << s.All();
-      if (r >= 25) {
-        EXPECT_EQ(s.Text(r), "") << "row " << r << "\n" << s.All();
-      }
-    }
-  }
-  term.Resize(25, 80);
-  ASSERT_TRUE(term.WaitFor([&](const WalkScreen& s) { return s.All() == before.All(); }))
-      << term.Dump();
-  // Keys still work after the resizes.
-  term.Keys("Down");
-  ASSERT_TRUE(term.WaitForRow(1, "[   1/")) << term.Dump();
-  term.Keys("Escape");
-  ASSERT_TRUE(term.WaitForExit()) << term.Dump();
-  EXPECT_EQ(term.ExitCode(), 0);
+// The rows of the page as they stand, for comparing a screen before and
+// after.
+std::vector<std::string> ModesRows(const WalkScreen& s) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < s.rows; ++r) rows.push_back(s.Text(r));
+  return rows;
 }
 
 // tmux reflows the old rows when the window shrinks and grows again: the
-// repaint after a resize must leave nothing of them outside the view.
-TEST_F(TerminalModes, ResizeWhileAPageIsShown) {
+// page shown after a resize is the one a start at that size shows, from the
+// same text at the top.
+TEST_F(TerminalModes, ResizeKeepsTheTopLinesTextAtTheTop) {
   Start(WalkRun{});
-  ModesResizeWalk(*term_);
+  term_->Keys("NPage");
+  ASSERT_TRUE(term_->WaitForRow(2, "Modes line 22")) << term_->Dump();
+  ASSERT_TRUE(term_->WaitForRow(24, kModesKeyBar)) << term_->Dump();
+  const std::vector<std::string> before = ModesRows(term_->last());
+  term_->Resize(40, 120);
+  ASSERT_TRUE(term_->WaitFor([&](const WalkScreen& s) {
+    return s.Text(39) == kModesKeyBar && s.Text(2) == "Modes line 22" &&
+           s.Text(38) == "Modes line 58";
+  })) << term_->Dump();
+  EXPECT_EQ(term_->last().Text(0), std::string(54, ' ') + "Modes page");
+  term_->Resize(25, 80);
+  ASSERT_TRUE(term_->WaitFor([&](const WalkScreen& s) { return ModesRows(s) == before; }))
+      << term_->Dump();
+  // Keys still work after the resizes.
+  term_->Keys("Down");
+  ASSERT_TRUE(term_->WaitForRow(1, "[  22/")) << term_->Dump();
+  Leave();
+}
+
+TEST_F(TerminalModes, AStormOfFiftyResizesEndsInOneCorrectScreen) {
+  Start(WalkRun{});
+  term_->Keys("NPage");
+  ASSERT_TRUE(term_->WaitForRow(2, "Modes line 22")) << term_->Dump();
+  const std::pair<int, int> sizes[] = {{30, 100}, {20, 64}, {12, 40}, {45, 200}, {25, 80}};
+  for (int i = 0; i < 50; ++i) term_->Resize(sizes[i % 5].first, sizes[i % 5].second);
+  term_->Resize(40, 120);
+  ASSERT_TRUE(term_->WaitFor([&](const WalkScreen& s) {
+    return s.Text(39) == kModesKeyBar && s.Text(2) == "Modes line 22" &&
+           s.Text(38) == "Modes line 58" && s.Text(1).substr(0, 11) == "[  21/  71]";
+  })) << term_->Dump();
+  WalkScreen s = term_->last();
+  EXPECT_EQ(s.Text(0), std::string(54, ' ') + "Modes page") << s.All();
+  for (int r = 3; r < 38; ++r) EXPECT_EQ(s.Text(r), "Modes line " + std::to_string(r + 20)) << r;
+  // Back to the size it started at, so that the terminal's modes compare.
+  term_->Resize(25, 80);
+  ASSERT_TRUE(term_->WaitForRow(24, kModesKeyBar)) << term_->Dump();
+  Leave();
+}
+
+// After Esc the cleared view is in the terminal's own colours: a light
+// theme shows no black block where the page was.
+TEST_F(TerminalModes, EscLeavesTheViewInTheTerminalsOwnColours) {
+  Start(WalkRun{});
+  ASSERT_TRUE(term_->WaitForRow(24, kModesKeyBar)) << term_->Dump();
+  Leave();
+  WalkScreen s = term_->Capture();
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      const auto& cell = s.At(r, c);
+      ASSERT_TRUE(cell.fg == -1 && cell.bg == -1 && !cell.bold && !cell.reverse)
+          << "row " << r << " col " << c << " fg " << cell.fg << " bg " << cell.bg;
+    }
+  }
 }
 
 TEST_F(TerminalModes, SigtermAndSighupGiveTheTerminalBack) {
@@ -224,26 +346,65 @@ TEST_F(TerminalModes, SigtermAndSighupGiveTheTerminalBack) {
 
 namespace {
 
-// The installed program (stripped) finds its help page and extension file
-// beside itself and keeps its colours.
-TEST_F(TerminalModes, StrippedInstallFindsItsFilesAndKeepsItsColours) {
+// Installed as Linux programs are, and run from another directory: the
+// help page and the extension file come from share/quenlow, the manual page
+// reads, the program carries no debug information but its colours, and no
+// build helper is installed.
+TEST_F(TerminalModes, InstalledProgramRunsFromAnotherDirectory) {
   fs::path build = fs::path(QV_PROGRAM).parent_path();
   fs::path prefix = dir_ / "inst";
+  fs::path stage = dir_ / "stage";
   int status = -1;
   std::string log = qvwalk::RunCommand(
-      "cmake --install " + qvwalk::ShellQuote(build.string()) + " --prefix " +
-          qvwalk::ShellQuote(prefix.string()) + " --strip",
+      "DESTDIR=" + qvwalk::ShellQuote(stage.string()) + " cmake --install " +
+          qvwalk::ShellQuote(build.string()) + " --prefix " + qvwalk::ShellQuote(prefix.string()),
       &status);
   ASSERT_EQ(status, 0) << log;
-  ASSERT_TRUE(fs::exists(prefix / "share/man/man1/quenlow.1"));
+  // DESTDIR stages the tree under it.
+  fs::path root = stage / prefix.relative_path();
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) files.push_back(fs::relative(e.path(), root).string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"bin/quenlow", "share/man/man1/quenlow.1",
+                                             "share/quenlow/quenlow.ext",
+                                             "share/quenlow/quenlow.htm"}));
+  fs::rename(root, prefix);
+  fs::path prog = prefix / "bin/quenlow";
+  EXPECT_NE(qvwalk::RunCommand("file " + qvwalk::ShellQuote(prog.string())).find(", stripped"),
+            std::string::npos);
+  std::string man = qvwalk::RunCommand("MANWIDTH=80 man -l " +
+                                       qvwalk::ShellQuote((prefix / "share/man/man1/quenlow.1").string()));
+  EXPECT_NE(man.find("QUENLOW(1)"), std::string::npos) << man;
+  EXPECT_NE(man.find("--help"), std::string::npos) << man;
+  // An entry switched on in the installed extension file.
+  fs::path rec = dir_ / "r.sh";
+  fs::path got = dir_ / "viewer.log";
+  WriteWholeFile(rec, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + got.string() + "\n");
+  fs::permissions(rec, fs::perms::owner_all, fs::perm_options::add);
+  {
+    std::ofstream ext(prefix / "share/quenlow/quenlow.ext", std::ios::app | std::ios::binary);
+    ext << "XYZ:" << rec.string() << " !.!\r\n";
+  }
+  WriteWholeFile(dir_ / "pic.xyz", "x");
+  WriteWholeFile(dir_ / "m.htm", "<HTML><TITLE>Modes page</TITLE><BODY>"
+                                 "<A HREF=\"pic.xyz\">Picture</A></BODY></HTML>\n");
   WalkRun run;
-  run.program = (prefix / "bin/quenlow").string();
+  run.program = prog.string();
+  fs::create_directories(dir_ / "elsewhere");
+  run.env = {{"HOME", (dir_ / "elsewhere").string()}};
   Start(run);
   WalkScreen s = term_->last();
   EXPECT_EQ(s.PcAttr(0, s.ColumnOf(0, "Modes"), false), 0x1F) << "title colour";
+  term_->Keys("Enter");
+  ASSERT_TRUE(WalkTerminal::WaitUntil([&] {
+    return qvwalk::ReadWholeFile(got) == (dir_ / "pic.xyz").string() + "\n";
+  })) << term_->Dump();
+  ASSERT_TRUE(term_->WaitForRow(0, "Modes page")) << term_->Dump();
   term_->Keys("F1");
-  ASSERT_TRUE(term_->WaitForRow(1, "QUENLOW.HTM")) << term_->Dump();
+  ASSERT_TRUE(term_->WaitForRow(1, "\\SHARE\\QUENLOW\\QUENLOW.HTM")) << term_->Dump();
   EXPECT_EQ(term_->last().Text(0).find("not found"), std::string::npos) << term_->Dump();
+  EXPECT_NE(term_->last().Text(0).find("Help"), std::string::npos) << term_->Dump();
   Leave();
 }
 
