@@ -276,6 +276,24 @@ TEST(ShellScreenSize, HistoryKeepsItsPositionsAcrossAResize) {
   EXPECT_EQ(s.back().rows[2], "a21");
 }
 
+TEST(ShellScreenSize, AResizeDuringAnExternalProgramIsTakenUpWhenItReturns) {
+  NavFixture f(25, false, 80);
+  std::string rec = f.Recorder();
+  f.Extensions({"XYZ:" + rec + " !.!"});
+  f.Write("pic.xyz", "x");
+  std::string doc = f.Write("a.htm", navtest::NavLines({"<A HREF=\"pic.xyz\">picture</A>"}, "Start"));
+  f.Key(13);  // the picture, to the external program
+  f.backend->ResizeAfterKeys(40, 120);
+  f.Ext(64);
+  f.Key(27);
+  ASSERT_EQ(f.Run({doc}), 0);
+  EXPECT_EQ(f.Log(), f.dir + "/pic.xyz\n--\n");
+  const NavSnapshot& s = f.backend->snapshots.back();
+  ASSERT_EQ(s.rows.size(), 40u);
+  EXPECT_EQ(s.rows[0], std::string((120 - 5) / 2 - 1, ' ') + "Start");
+  EXPECT_EQ(s.rows[39], kKeyBar);
+}
+
 TEST(ShellScreenSize, AResizeDuringAPromptIsTakenUpAfterIt) {
   NavFixture f(25, false, 80);
   std::string doc = f.Write("l.htm", SizeLines(200));

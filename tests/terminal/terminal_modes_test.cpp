@@ -311,6 +311,35 @@ TEST_F(TerminalModes, AStormOfFiftyResizesEndsInOneCorrectScreen) {
   Leave();
 }
 
+// The terminal changes its size while an external program has it: the
+// page that comes back is laid out for the new size.
+TEST_F(TerminalModes, AResizeDuringAnExternalProgramIsTakenUpWhenItReturns) {
+  fs::path bin = dir_ / "bin";
+  fs::create_directories(bin);
+  fs::copy_file(QV_PROGRAM, bin / "quenlow");
+  fs::path viewer = dir_ / "v.sh";
+  fs::path done = dir_ / "viewer.done";
+  // tmux finds its server through $TMUX inside the pane.
+  WriteWholeFile(viewer, "#!/bin/sh\ntmux resize-window -x 120 -y 40\ntouch " + done.string() + "\n");
+  fs::permissions(viewer, fs::perms::owner_all, fs::perm_options::add);
+  WriteWholeFile(bin / "quenlow.ext", "XYZ:" + viewer.string() + " !.!\r\n");
+  WriteWholeFile(dir_ / "pic.xyz", "x");
+  WriteWholeFile(dir_ / "m.htm", "<HTML><TITLE>Modes page</TITLE><BODY>"
+                                 "<A HREF=\"pic.xyz\">Picture</A></BODY></HTML>\n");
+  WalkRun run;
+  run.program = (bin / "quenlow").string();
+  Start(run);
+  term_->Keys("Enter");
+  ASSERT_TRUE(WalkTerminal::WaitUntil([&] { return fs::exists(done); })) << term_->Dump();
+  term_->Resize(40, 120);  // what the capture is read as; the window already is
+  ASSERT_TRUE(term_->WaitFor([&](const WalkScreen& s) {
+    return s.Text(39) == kModesKeyBar && s.Text(0) == std::string(54, ' ') + "Modes page";
+  })) << term_->Dump();
+  term_->Resize(25, 80);
+  ASSERT_TRUE(term_->WaitForRow(24, kModesKeyBar)) << term_->Dump();
+  Leave();
+}
+
 // After Esc the cleared view is in the terminal's own colours: a light
 // theme shows no black block where the page was.
 TEST_F(TerminalModes, EscLeavesTheViewInTheTerminalsOwnColours) {
