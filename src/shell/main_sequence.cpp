@@ -2,6 +2,7 @@
 // that live for the whole run, the document loop once per document, and
 // the shutdown that gives everything back.
 #include "nav/nav.h"
+#include "platform/glyphs.h"
 #include "render/render.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
@@ -80,6 +81,12 @@ std::string UsageText() {
       {"-R",
        "restricted: stay on this document (in-page anchors still work), keep the last page on "
        "the screen at exit"},
+      // In CP866, as the screen shows them: the bullet 04h, the rule DFh,
+      // the marks 10h and 11h.
+      {"-U",
+       "UTF-8 text files: -C and F4 write each screen character as the Unicode character the "
+       "terminal shows for it (Cyrillic, box drawing, the bullet \x04, the rule \xDF, the marks "
+       "\x10\x11 included), with LF line ends"},
       {"-h, --help", "show this usage and end"},
   };
   static const char* const kKeys[][2] = {
@@ -91,7 +98,9 @@ std::string UsageText() {
       {"Backspace, Ctrl-Backspace", "back / forward through the places visited"},
       {"F1", "the help page"},
       {"F2", "the colour editor (1/2 foreground, 3/4 background, F1/F2/F3 presets, Esc leaves)"},
-      {"F4", "write the laid-out text to a .txt file next to the document"},
+      {"F4",
+       "write the laid-out text to a .txt file next to the document (CP866 with CR LF; UTF-8 "
+       "with LF under -U)"},
       {"F5", "list the current directory as a page"},
       {"F7, Shift-F7", "search (ignoring case, encoding and line breaks), search again"},
       {"F8", "next encoding: CP866, KOI8-R, Windows-1251, ISO-8859-5"},
@@ -198,6 +207,24 @@ void PrintBanner(Viewer& v) {
   v.pc.WriteStandardError(lines);
 }
 
+void PrintUsage(Viewer& v) {
+  const std::string usage = UsageText();
+  if (!v.settings.PipeMode) {
+    v.pc.ConsoleWrite(usage);
+    return;
+  }
+  // Standard output is a pipe or a file: UTF-8 with LF line ends, as the
+  // document would go there.
+  std::string text;
+  for (size_t i = 0; i < usage.size(); ++i) {
+    const uint8_t c = uint8_t(usage[i]);
+    if (c == '\r') continue;
+    if (c == '\n') text += '\n';
+    else text.append(Cp866Glyph(c), Cp866GlyphLength(c));
+  }
+  v.pc.WriteFile(1, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+}
+
 int RunViewer(Viewer& v, const std::vector<std::string>& args) {
   Machine& pc = v.pc;
   v.settings = Settings{};
@@ -210,7 +237,7 @@ int RunViewer(Viewer& v, const std::vector<std::string>& args) {
   PrintBanner(v);
   v.timing.DelayLoops = 0;
   if (v.settings.HelpAsked) {
-    pc.ConsoleWrite(UsageText());
+    PrintUsage(v);
     return 0;
   }
   if (v.settings.FileArgument.empty()) return 0;

@@ -24,8 +24,11 @@ std::string BannerText(const Viewer& v);
 void ChoosePipeMode(Viewer& v);
 // The banner on the console, or on standard error in PipeMode.
 void PrintBanner(Viewer& v);
-// The usage that -h and --help print after the banner.
+// The usage that -h and --help print after the banner (CP866, CR LF), and
+// its printing: on the console, or as UTF-8 lines on standard output when
+// that is no terminal.
 std::string UsageText();
+void PrintUsage(Viewer& v);
 void SetUpScreen(Viewer& v);
 // ScreenSkip, ViewRows, RowBytes, VideoSeg and the screen buffer from the
 // BIOS data area, as the start-up computes them.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/glyphs.h"
 #include "shell/program_fixture.h"
 
 namespace {
@@ -57,6 +58,17 @@ TEST(ShellOptions, HelpPrintsTheUsageAfterTheBannerAndEnds) {
     EXPECT_EQ(f.backend->takeOvers, 0) << args[0];
     EXPECT_FALSE(std::filesystem::exists(f.dir + "/page.txt")) << args[0];
   }
+  // Standard output a pipe: the banner on standard error, the usage on
+  // standard output as UTF-8 lines.
+  ProgramFixture p("opts_help_pipe");
+  p.backend->outputIsTerminal = false;
+  ASSERT_EQ(p.Run({"--help"}), 0);
+  EXPECT_EQ(p.backend->errorLog.substr(0, 20), "Quenlow Viewer v0.46");
+  const std::string& out = p.backend->outputLog;
+  EXPECT_EQ(out.substr(0, 30), "Usage: quenlow [options] FILE\n");
+  EXPECT_EQ(out.find('\r'), std::string::npos);
+  EXPECT_NE(out.find("the bullet \u2666, the rule \u2580, the marks \u25BA\u25C4"), std::string::npos);
+  EXPECT_EQ(p.backend->consoleLog, "");
   // Other words that start with two dashes are no option, as before.
   ProgramFixture g("opts_nohelp");
   qv::ParseArguments(*g.viewer, {"--hel", "--helpful", "-"});
@@ -66,7 +78,12 @@ TEST(ShellOptions, HelpPrintsTheUsageAfterTheBannerAndEnds) {
 // The usage carries the README's tables of keys and options, row by row.
 TEST(ShellOptions, UsageHoldsTheTablesOfTheReadme) {
   const std::string readme = ProgramFixture::ReadText(std::string(QV_SOURCE_DIR) + "/README.md");
-  const std::string usage = qv::UsageText();
+  // The usage as the terminal shows it.
+  std::string usage;
+  for (char c : qv::UsageText()) {
+    if (c == '\r' || c == '\n') usage += c;
+    else usage += qv::Cp866Glyph(uint8_t(c));
+  }
   auto unquoted = [](std::string s) {
     std::string out;
     for (char c : s)
