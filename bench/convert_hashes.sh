@@ -18,7 +18,7 @@ trap 'rm -rf "$SCRATCH"' EXIT
 python3 "$HERE/make_hostile.py" "$SCRATCH/src" || exit 1
 if [ -d "$WORK/corpus" ]; then
   for f in "$WORK/corpus"/*; do
-    case $f in */MANIFEST) continue ;; esac
+    case $f in */MANIFEST|*.txt) continue ;; esac
     ln -s "$f" "$SCRATCH/src/corpus-$(basename "$f")" 2>/dev/null
   done
 fi
