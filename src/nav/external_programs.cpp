@@ -56,7 +56,7 @@ std::string HostPathOf(Viewer& v, const std::string& dosPath) {
   std::string host;
   int err = 0;
   if (v.pc.ResolvePath(dosPath, host, err)) return host;
-  if (v.pc.ResolvePath(ShortPathForm(dosPath), host, err)) return host;
+  if (v.pc.ResolvePath(ShortPathForm(v, dosPath), host, err)) return host;
   return dosPath;
 }
 

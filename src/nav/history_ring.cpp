@@ -37,7 +37,7 @@ void GoBack(Viewer& v) {
     // Relative links of the restored page resolve against its own directory.
     std::string dir = e.path;
     DirectoryPart(dir);
-    v.pc.ChangeDirectory(ShortPathForm(dir));  // a failure leaves the directory
+    v.pc.ChangeDirectory(ShortPathForm(v, dir));  // a failure leaves the directory
     v.doc.CurrentPath = e.path;
   }
   h.HistoryPos = uint8_t((h.HistoryPos - 1) & RingMask);

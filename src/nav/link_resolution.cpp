@@ -60,7 +60,7 @@ void FollowLink(Viewer& v, std::string target) {
     CutString(v.doc.NetBase);
   } else if (StartsWith(folded, "DIR:")) {
     std::string dir = target.size() > 6 ? target.substr(6) : std::string();
-    pc.ChangeDirectory(ShortPathForm(dir));  // on failure the current one is listed
+    pc.ChangeDirectory(ShortPathForm(v, dir));  // on failure the current one is listed
     newPath = WriteListing(v);
   } else {
     std::string local = target;
@@ -72,7 +72,7 @@ void FollowLink(Viewer& v, std::string target) {
       if (c == '/') c = '\\';
     std::string full = pc.ExpandPath(local);
     CutString(full);
-    int handle = pc.OpenFile(ShortPathForm(full), 0);
+    int handle = pc.OpenFile(ShortPathForm(v, full), 0);
     if (handle < 0) {
       std::string message = "Cannot access file " + full;
       CutString(message);
@@ -82,7 +82,7 @@ void FollowLink(Viewer& v, std::string target) {
     pc.CloseFile(handle);
     std::string dir = full;
     DirectoryPart(dir);
-    pc.ChangeDirectory(ShortPathForm(dir));  // a failure is ignored
+    pc.ChangeDirectory(ShortPathForm(v, dir));  // a failure is ignored
     newPath = full;
   }
 

@@ -75,11 +75,10 @@ std::shared_ptr<const HostListing> Machine::ListingOf(const std::string& dir, bo
   }
   closedir(d);
   std::sort(fresh->names.begin(), fresh->names.end());
-  fresh->aliases.reserve(fresh->names.size());
-  for (const std::string& n : fresh->names) {
-    fresh->aliases.push_back(DosAliasOf(n));
-    bytes += fresh->aliases.back().size();
-  }
+  auto given = aliasesGiven_.find(dir);
+  fresh->aliases =
+      DirectoryAliases(fresh->names, given == aliasesGiven_.end() ? nullptr : &given->second);
+  for (const std::string& a : fresh->aliases) bytes += a.size();
 
   // Kept only when the directory had been still long enough before the
   // look that any later change must move one of its times.

@@ -16,6 +16,7 @@
 #include <new>
 #include <cstring>
 
+#include "platform/host_names.h"
 #include "platform/short_names.h"
 
 namespace qv {
@@ -34,54 +35,6 @@ constexpr int kMaxColumns = 240;
 // within one segment's reach of its start.
 constexpr uint32_t kVideoBytes = 0x10000;
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-
-std::string UpperString(std::string s) {
-  for (char& c : s) c = UpperAscii(c);
-  return s;
-}
-std::string LowerString(std::string s) {
-  for (char& c : s) c = LowerAscii(c);
-  return s;
-}
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  return true;
-}
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-std::vector<std::string> SplitComponents(const std::string& path) {
-  std::vector<std::string> parts;
-  std::string cur;
-  for (char c : path) {
-    if (IsSeparator(c)) {
-      if (!cur.empty()) parts.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) parts.push_back(cur);
-  return parts;
-}
-
-std::string JoinHost(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
-}
-std::string HostParent(const std::string& dir) {
-  size_t slash = dir.find_last_of('/');
-  if (slash == 0 || slash == std::string::npos) return "/";
-  return dir.substr(0, slash);
-}
-
-bool IsHostDirectory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 int DosErrorOfErrno(int e, int notFound = DosErrFileNotFound) {
   switch (e) {
     case ENOENT: return notFound;
@@ -94,60 +47,21 @@ int DosErrorOfErrno(int e, int notFound = DosErrFileNotFound) {
   }
 }
 
-// One DOS name pattern field ("*" fills with "?"), as FCB matching sees it.
-std::string PatternField(const std::string& s, size_t width) {
-  std::string out;
-  for (char c : s) {
-    if (out.size() >= width) break;
-    if (c == '*') {
-      while (out.size() < width) out += '?';
-      break;
-    }
-    out += UpperAscii(c);
-  }
-  while (out.size() < width) out += ' ';
-  return out;
+// 0 for a regular file; the DOS error for anything else at a path that is
+// opened as a file: a directory is access denied, as on DOS, and a FIFO, a
+// device or a socket is not found.
+int NotAFileError(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return DosErrNone;
+  return S_ISDIR(st.st_mode) ? DosErrAccessDenied : DosErrFileNotFound;
 }
 
-// Splits an 8.3 name at its last dot (a leading dot, as in "." and "..",
-// belongs to the name).
-void SplitDosName(const std::string& n, std::string& base, std::string& ext) {
-  size_t dot = n.find_last_of('.');
-  if (dot == std::string::npos || dot == 0 || n == "..") {
-    base = n;
-    ext.clear();
-  } else {
-    base = n.substr(0, dot);
-    ext = n.substr(dot + 1);
-  }
-}
-
-bool MatchesDosPattern(const std::string& alias, const std::string& pattern) {
-  if (pattern == "*.*" || pattern == "*") return true;
-  std::string pb, pe, nb, ne;
-  SplitDosName(pattern, pb, pe);
-  SplitDosName(alias, nb, ne);
-  if (alias == "." || alias == "..") {
-    nb = alias;
-    ne.clear();
-  }
-  std::string fp = PatternField(pb, 8) + PatternField(pe, 3);
-  std::string fn = PatternField(nb, 8) + PatternField(ne, 3);
-  if (nb.size() > 8 || ne.size() > 3) return EqualIgnoringCase(alias, pattern);
-  for (size_t i = 0; i < fp.size(); ++i)
-    if (fp[i] != '?' && fp[i] != fn[i]) return false;
-  return true;
+// Opened without waiting; reads and writes wait as ever.
+void ReadsWait(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 }  // namespace
-
-// ---- host name aliases ------------------------------------------------------
-
-std::string DosAliasOf(const std::string& hostName) {
-  if (hostName == "." || hostName == "..") return hostName;
-  PathParts parts = SplitLastComponent(hostName);
-  return UpperString(ShortComponentForm(parts.name, parts.ext));
-}
 
 // ---- the adapter's size ---------------------------------------------------------
 
@@ -356,10 +270,23 @@ int Machine::OpenFile(const std::string& dosPath, int mode) {
   std::string host;
   int err = 0;
   if (!ResolvePath(dosPath, host, err)) return -err;
-  if (IsHostDirectory(host)) return -DosErrAccessDenied;
-  int flags = (mode == 1 ? O_WRONLY : mode == 2 ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+  // Only a regular file opens as a file. A FIFO would hold the open (or
+  // the first read) until a writer came, a device may never end: they are
+  // not found. The open itself never waits, and what it opened is looked
+  // at again, since the name may have changed hands in between.
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return -DosErrorOfErrno(errno);
+  if (int e = NotAFileError(st)) return -e;
+  int flags = (mode == 1 ? O_WRONLY : mode == 2 ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY |
+              O_NONBLOCK;
   int fd = open(host.c_str(), flags);
   if (fd < 0) return -DosErrorOfErrno(errno);
+  if (fstat(fd, &st) != 0 || NotAFileError(st)) {
+    const int e = NotAFileError(st);
+    close(fd);
+    return -(e ? e : DosErrFileNotFound);
+  }
+  ReadsWait(fd);
   return NewHandle(fd, host);
 }
 
@@ -370,21 +297,22 @@ int Machine::CreateFile(const std::string& dosPath) {
   if (!ResolvePath(dosPath, host, err, true)) return -err;
   struct stat st;
   const bool found = stat(host.c_str(), &st) == 0;
-  if (found && S_ISDIR(st.st_mode)) return -DosErrAccessDenied;
-  // An existing regular file is opened as it is and cut at the end (or
-  // before anything could see its old tail); anything else is truncated
-  // by the open, as ever.
-  const bool defer = found && S_ISREG(st.st_mode) && st.st_size > 0;
-  int fd = open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (defer ? 0 : O_TRUNC), 0666);
+  // Only a regular file is written as a file: writes into a FIFO would
+  // wait for a reader that may never come, and a device is no file.
+  if (found && !S_ISREG(st.st_mode)) return -DosErrAccessDenied;
+  // An existing file is opened as it is and cut at the end (or before
+  // anything could see its old tail); an empty one is truncated by the
+  // open, as ever.
+  const bool defer = found && st.st_size > 0;
+  int fd = open(host.c_str(),
+                O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (defer ? 0 : O_TRUNC), 0666);
   if (fd < 0) return -DosErrorOfErrno(errno, DosErrPathNotFound);
-  if (defer && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     // Replaced by something else between the look and the open.
     close(fd);
-    fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    ForgetListings();
-    if (fd < 0) return -DosErrorOfErrno(errno, DosErrPathNotFound);
-    return NewHandle(fd, host);
+    return -DosErrAccessDenied;
   }
+  ReadsWait(fd);
   ForgetListings();
   int h = NewHandle(fd, host);
   if (h >= 0 && defer) {
@@ -550,248 +478,6 @@ int Machine::DeleteFile(const std::string& dosPath) {
   ForgetListings();
   if (gone != 0) return -DosErrorOfErrno(e);
   return DosErrNone;
-}
-
-// ---- paths -------------------------------------------------------------------------------
-
-// The entries of dir that a DOS component names, best first: the exact
-// name, an alias this machine handed out, then every entry whose name or
-// alias equals it ignoring case, in sorted order. The first two cost a look
-// each; the directory is listed only when the walk gets past them, which
-// on an ordinary path it never does.
-struct Machine::Candidates {
-  const std::string& dir;
-  const std::string& comp;
-  std::vector<std::string> names;
-  bool listed = false;    // the directory's own entries are in names
-  bool listedOk = true;   // and it could be read
-};
-
-void Machine::FirstCandidates(Candidates& c) const {
-  struct stat st;
-  if (lstat(JoinHost(c.dir, c.comp).c_str(), &st) == 0) c.names.push_back(c.comp);
-  std::string recalled;
-  if (RecallAlias(c.dir, c.comp, recalled) && recalled != c.comp &&
-      lstat(JoinHost(c.dir, recalled).c_str(), &st) == 0)
-    c.names.push_back(recalled);
-}
-
-bool Machine::HasCandidate(Candidates& c, size_t k) const {
-  if (k < c.names.size()) return true;
-  if (c.listed) return false;
-  c.listed = true;
-  const size_t firsts = c.names.size();
-  std::shared_ptr<const HostListing> listing = ListingOf(c.dir, c.listedOk);
-  for (size_t i = 0; i < listing->names.size(); ++i) {
-    const std::string& name = listing->names[i];
-    if ((EqualIgnoringCase(name, c.comp) || EqualIgnoringCase(listing->aliases[i], c.comp)) &&
-        std::find(c.names.begin(), c.names.begin() + ptrdiff_t(firsts), name) ==
-            c.names.begin() + ptrdiff_t(firsts))
-      c.names.push_back(name);
-  }
-  return k < c.names.size();
-}
-
-bool Machine::ResolvePath(const std::string& dosPath, std::string& hostPath,
-                          int& err, bool forCreate) const {
-  std::string rest = dosPath;
-  if (rest.size() >= 2 && rest[1] == ':') {
-    if (UpperAscii(rest[0]) != 'C') {
-      err = DosErrPathNotFound;
-      return false;
-    }
-    rest = rest.substr(2);
-  }
-  if (rest.empty()) {
-    err = DosErrPathNotFound;
-    return false;
-  }
-  const std::string start = IsSeparator(rest[0]) ? std::string("/") : hostCwd_;
-  const bool trailingSeparator = IsSeparator(rest.back());
-  const std::vector<std::string> parts = SplitComponents(rest);
-
-  // Depth first: a directory alias that several entries share ("~1" names
-  // collide) is tried entry by entry until the rest of the path resolves.
-  int firstErr = 0;
-  auto walk = [&](auto& self, const std::string& dir, size_t i) -> bool {
-    if (i == parts.size()) {
-      hostPath = dir;
-      return true;
-    }
-    const std::string& comp = parts[i];
-    const bool last = i + 1 == parts.size();
-    if (comp == ".") return self(self, dir, i + 1);
-    if (comp == "..") return self(self, HostParent(dir), i + 1);
-    Candidates candidates{dir, comp, {}};
-    FirstCandidates(candidates);
-    if (!HasCandidate(candidates, 0)) {
-      int e = DosErrPathNotFound;
-      if (candidates.listedOk && last && !trailingSeparator) {
-        if (forCreate) {
-          hostPath = JoinHost(dir, LowerString(comp));
-          return true;
-        }
-        e = DosErrFileNotFound;
-      }
-      if (firstErr == 0) firstErr = e;
-      return false;
-    }
-    if (last) {
-      hostPath = JoinHost(dir, candidates.names.front());
-      if (trailingSeparator && !IsHostDirectory(hostPath)) {
-        if (firstErr == 0) firstErr = DosErrPathNotFound;
-        return false;
-      }
-      return true;
-    }
-    for (size_t k = 0; HasCandidate(candidates, k); ++k) {
-      const std::string next = JoinHost(dir, candidates.names[k]);
-      if (!IsHostDirectory(next)) {
-        if (firstErr == 0) firstErr = DosErrPathNotFound;
-        continue;
-      }
-      if (self(self, next, i + 1)) return true;
-    }
-    return false;
-  };
-  if (walk(walk, start, 0)) return true;
-  err = firstErr ? firstErr : DosErrPathNotFound;
-  return false;
-}
-
-void Machine::RememberAlias(const std::string& hostDir, const std::string& alias,
-                            const std::string& name) const {
-  if (alias == name || aliasMemory_.size() > 100000) return;
-  aliasMemory_[hostDir + '\0' + UpperString(alias)] = name;
-}
-
-bool Machine::RecallAlias(const std::string& hostDir, const std::string& alias,
-                          std::string& name) const {
-  auto it = aliasMemory_.find(hostDir + '\0' + UpperString(alias));
-  if (it == aliasMemory_.end()) return false;
-  name = it->second;
-  return true;
-}
-
-std::string Machine::DosFormOf(const std::string& hostPath) const {
-  std::string abs = hostPath.empty() || hostPath[0] != '/' ? JoinHost(hostCwd_, hostPath) : hostPath;
-  std::vector<std::string> out;
-  std::vector<std::string> hostParts;
-  for (const std::string& comp : SplitComponents(abs)) {
-    if (comp == ".") continue;
-    if (comp == "..") {
-      if (!out.empty()) out.pop_back();
-      if (!hostParts.empty()) hostParts.pop_back();
-      continue;
-    }
-    std::string parent = "/";
-    for (const std::string& h : hostParts) parent = JoinHost(parent, h);
-    out.push_back(DosAliasOf(comp));
-    RememberAlias(parent, out.back(), comp);
-    hostParts.push_back(comp);
-  }
-  std::string dos = "C:";
-  if (out.empty()) return dos + "\\";
-  for (const std::string& c : out) dos += "\\" + c;
-  return dos;
-}
-
-std::string Machine::CurrentDirectory() const { return DosFormOf(hostCwd_); }
-
-int Machine::ChangeDirectory(const std::string& dosPath) {
-  std::string host;
-  int err = 0;
-  if (!ResolvePath(dosPath, host, err)) return -DosErrPathNotFound;
-  if (!IsHostDirectory(host)) return -DosErrPathNotFound;
-  hostCwd_ = host;
-  return DosErrNone;
-}
-
-std::string Machine::ExpandPath(const std::string& dosPath) const {
-  std::string rest = dosPath;
-  char drive = 'C';
-  if (rest.size() >= 2 && rest[1] == ':') {
-    drive = UpperAscii(rest[0]);
-    rest = rest.substr(2);
-  }
-  std::vector<std::string> parts;
-  if (rest.empty() || !IsSeparator(rest[0])) {
-    if (drive == 'C') parts = SplitComponents(CurrentDirectory().substr(2));
-  }
-  for (const std::string& comp : SplitComponents(rest)) {
-    if (comp == ".") continue;
-    if (comp == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    parts.push_back(comp);
-  }
-  std::string out = std::string(1, drive) + ":";
-  if (parts.empty()) return out + "\\";
-  for (const std::string& c : parts) out += "\\" + c;
-  return UpperString(out);
-}
-
-// ---- find first / next ----------------------------------------------------------------
-
-int Machine::FindFirst(const std::string& dosPattern, uint16_t attr, FindRecord& rec) {
-  SettleAllTruncations();
-  rec = FindRecord{};
-  std::string dirPart, pattern;
-  size_t cut = dosPattern.find_last_of("/\\:");
-  if (cut == std::string::npos) {
-    pattern = dosPattern;
-  } else {
-    dirPart = dosPattern.substr(0, cut + 1);
-    pattern = dosPattern.substr(cut + 1);
-  }
-  if (pattern.empty()) pattern = "*.*";
-  std::string dir;
-  if (dirPart.empty() || dirPart == "C:" || dirPart == "c:") {
-    dir = hostCwd_;
-  } else {
-    int err = 0;
-    if (!ResolvePath(dirPart, dir, err) || !IsHostDirectory(dir)) return -DosErrPathNotFound;
-  }
-  bool ok = false;
-  std::vector<std::string> names = ListingOf(dir, ok)->names;
-  if (!ok) return -DosErrPathNotFound;
-  if (dir != "/") {
-    names.insert(names.begin(), "..");
-    names.insert(names.begin(), ".");
-  }
-  rec.hostDir = dir;
-  rec.pattern = pattern;
-  rec.searchAttr = attr;
-  rec.pending = std::move(names);
-  rec.next = 0;
-  return FindNext(rec);
-}
-
-int Machine::FindNext(FindRecord& rec) {
-  SettleAllTruncations();
-  while (rec.next < rec.pending.size()) {
-    const std::string& name = rec.pending[rec.next++];
-    std::string alias = DosAliasOf(name);
-    if (!MatchesDosPattern(alias, rec.pattern)) continue;
-    std::string host = name == "." ? rec.hostDir : name == ".." ? HostParent(rec.hostDir)
-                                                                : JoinHost(rec.hostDir, name);
-    struct stat st;
-    if (stat(host.c_str(), &st) != 0) continue;  // vanished, or a dangling link
-    uint8_t a = 0;
-    if (S_ISDIR(st.st_mode)) a |= AttrDirectory;
-    else a |= AttrArchive;
-    if (access(host.c_str(), W_OK) != 0) a |= AttrReadOnly;
-    // Directories are reported only to a search that asks for them.
-    if ((a & AttrDirectory) && !(rec.searchAttr & AttrDirectory)) continue;
-    rec.name = alias;
-    if (name != "." && name != "..") RememberAlias(rec.hostDir, alias, name);
-    rec.attr = a;
-    rec.size = S_ISDIR(st.st_mode) ? 0 : int32_t(std::min<int64_t>(st.st_size, 0x7FFFFFFF));
-    rec.hostName = name;
-    return DosErrNone;
-  }
-  return -DosErrNoMoreFiles;
 }
 
 // ---- environment --------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include "platform/aligned_read.h"
 #include "platform/read_ahead.h"
+#include "platform/short_names.h"
 
 namespace qv {
 
@@ -53,31 +54,36 @@ enum : uint8_t {
   AttrArchive = 0x20,
 };
 
+// The entries of one host directory as taken at one moment: the names,
+// sorted, without "." and "..", and the 8.3 alias of each (each its own,
+// short_names.h).
+struct HostListing {
+  std::vector<std::string> names;
+  std::vector<std::string> aliases;
+};
+
 // One directory search (find first / find next). The entries are taken when
 // the search starts; each is reported by its 8.3 alias.
 struct FindRecord {
   std::string name;  // 8.3 alias, upper case
   uint8_t attr = 0;
   int32_t size = 0;
-  // search state
   std::string hostName;  // the host entry behind the alias
-  std::vector<std::string> pending;  // host names, in the order reported
+  // search state
+  std::shared_ptr<const HostListing> listing;  // the directory as the search found it
+  bool dots = false;     // "." and ".." come before the listing's entries
   std::string hostDir;
   std::string pattern;   // last component of the search pattern
   uint16_t searchAttr = 0;
   size_t next = 0;
 };
 
-// The entries of one host directory as taken at one moment: the names,
-// sorted, without "." and "..", and the 8.3 alias of each.
-struct HostListing {
-  std::vector<std::string> names;
-  std::vector<std::string> aliases;
+// One component of a DOS path (where it stands in the path) and the alias
+// of the host entry it names.
+struct PathAlias {
+  size_t start = 0, end = 0;
+  std::string alias;
 };
-
-// The 8.3 alias of one host directory entry, upper case ("." and ".."
-// unchanged): the component rule of the path forms, then upper-cased.
-std::string DosAliasOf(const std::string& hostName);
 
 // The text mode's size on a terminal of the given size: as many rows as it
 // has, and as many columns rounded down to a multiple of 8 (so that a row
@@ -239,6 +245,10 @@ class Machine {
   // lower case).
   bool ResolvePath(const std::string& dosPath, std::string& hostPath,
                    int& err, bool forCreate = false) const;
+  // The entries the components of a DOS path name, each by its alias, as
+  // the resolver walks the path: the walk that resolves it, else the one
+  // that got furthest. "." and ".." name no entry.
+  std::vector<PathAlias> AliasesAlong(const std::string& dosPath) const;
   // DOS form of a host path (aliases, upper case): "/" is "C:\".
   std::string DosFormOf(const std::string& hostPath) const;
   std::string HostCurrentDirectory() const { return hostCwd_; }
@@ -381,14 +391,15 @@ class Machine {
   bool readAheadOn_ = true;
   int pendingTruncations_ = 0;
   std::string hostCwd_;
-  // Aliases handed out (current directory, search results) and the host
-  // names they stood for: "~1" aliases of long names collide, and a name
-  // the program was given must lead back to the entry it came from.
-  mutable std::map<std::string, std::string> aliasMemory_;
-  void RememberAlias(const std::string& hostDir, const std::string& alias,
-                     const std::string& name) const;
-  bool RecallAlias(const std::string& hostDir, const std::string& alias,
-                   std::string& name) const;
+  // Aliases handed out (DOS forms, path forms, search results) that the
+  // rule alone would not give, by host directory and entry name: an alias
+  // once given keeps naming its entry while the entry is there, however
+  // the directory changes meanwhile (as on a DOS file system), and names
+  // that come later are numbered around it.
+  mutable std::map<std::string, std::map<std::string, std::string>> aliasesGiven_;
+  mutable size_t aliasesGivenCount_ = 0;
+  void RememberAlias(const std::string& hostDir, const std::string& name,
+                     const std::string& alias) const;
   // Listings kept while their directory is seen unchanged
   // (src/platform/directory_listings.cpp).
   struct DirectoryState {
@@ -408,11 +419,25 @@ class Machine {
   std::shared_ptr<const HostListing> ListingOf(const std::string& dir, bool& ok) const;
   // After the machine's own changes to directories and after a child.
   void ForgetListings();
+  // The resolver's walk (src/platform/dos_paths.cpp).
   struct Candidates;
+  struct WalkStep;
   void FirstCandidates(Candidates& c) const;
   // True when candidate k exists; lists the directory on first need.
   bool HasCandidate(Candidates& c, size_t k) const;
   void SetTextMode(uint8_t mode);  // a mode set without telling the backend
+  // The entry a component names first in dir; false when none.
+  bool FirstEntry(const std::string& dir, const std::string& comp, std::string& name) const;
+  bool WalkPath(const std::string& dosPath, bool forCreate, std::string& hostPath, int& err,
+                std::vector<WalkStep>* steps) const;
+  // The alias of the entry name of dir (the rule's for a name not there);
+  // listing may be the directory's, when the caller has it.
+  std::string AliasIn(const std::string& dir, const std::string& name,
+                      const HostListing* listing) const;
+  // The components of a host path, made absolute and without "." and
+  // "..", beside their DOS forms.
+  void DosComponentsOf(const std::string& hostPath, std::vector<std::string>& hostParts,
+                       std::vector<std::string>& dosParts) const;
   int normalRows_ = 25;       // rows of the text mode without the large font
   int normalCols_ = 80;
   int termRows_ = 25, termCols_ = 80;  // the terminal size the mode was set from

@@ -1,8 +1,11 @@
 // The DOS 8.3 rule for one path component, shared by the store's path forms
-// and the platform's aliases of host names. Pure string work, no file access.
+// and the platform's aliases of host names, and the aliases of the entries
+// of one directory. Pure string work, no file access.
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -12,8 +15,32 @@ struct PathParts {
 // Splits off the last component of a path: directory part (with its
 // separator), name (dots included) and extension (its dot first).
 PathParts SplitLastComponent(const std::string& path);
+
+// The 8.3 form of one component in its parts: the name with its dots
+// removed and cut to 8 characters (not yet to the 6 that leave room for a
+// marker), whether the rule shortened the component, and the extension.
+struct ShortParts {
+  std::string name;
+  bool shortened = false;
+  std::string ext;
+};
+ShortParts ShortComponentParts(std::string name, std::string ext);
 // The 8.3 form of one component already split into name and extension,
 // "~1" marker included (case kept).
 std::string ShortComponentForm(std::string name, std::string ext);
+
+// The 8.3 alias a host entry has where no other entry of its directory
+// claims it, upper case ("." and ".." unchanged): the component rule, after
+// every character that DOS forbids in a name has become '_'.
+std::string DosAliasOf(const std::string& hostName);
+// The aliases of the entries of one directory, given in sorted order: each
+// entry an alias of its own. A name that is an 8.3 name keeps it (of names
+// equal but for case, the first); an alias given before (given: entry name
+// to alias) stays with its entry where nothing above took it; an alias that
+// no other entry shares stays as the rule gives it; the others are numbered
+// in sorted order of the names, ~1, ~2, ..., the name part cut to make
+// room, skipping every alias already taken.
+std::vector<std::string> DirectoryAliases(const std::vector<std::string>& sortedNames,
+                                          const std::map<std::string, std::string>* given = nullptr);
 
 }  // namespace qv

@@ -23,7 +23,7 @@ bool TakePieceSetup(Viewer& v, PieceSetup& setup) {
   setup.guessFlags = uint8_t(LineFlags(v, last) & 0x40);
   int err = 0;
   return v.doc.DocHandle >= 0 &&
-         v.pc.ResolvePath(ShortPathForm(v.doc.CurrentPath), setup.hostPath, err) &&
+         v.pc.ResolvePath(ShortPathForm(v, v.doc.CurrentPath), setup.hostPath, err) &&
          v.pc.FileIdentity(v.cache.slots[size_t(v.doc.DocHandle)].file, setup.device,
                            setup.inode);
 }

@@ -33,16 +33,9 @@ void OpenAndLayOut(Viewer& v, const std::string& path, const std::string& fragme
   l.ScriptDepth = 0;
   int16_t keptTop = v.lines.TopLine;
 
-  // The 8.3 form is what is opened. The entries the long form names are
-  // remembered first, so that an alias several entries share ("~1" of
-  // project-notes and project-plans) leads back to these and not to the
-  // first of them.
-  {
-    std::string host;
-    int err = 0;
-    if (v.pc.ResolvePath(path, host, err)) v.pc.DosFormOf(host);
-  }
-  std::string shortPath = ShortPathForm(path);
+  // The 8.3 form is what is opened: for a long name, the alias of the
+  // entry that name names, so that colliding names open their own files.
+  std::string shortPath = ShortPathForm(v, path);
   v.doc.DocHandle = OpenDocument(v, shortPath);
   if (v.doc.DocHandle < 0) {
     v.doc.DocTitle = " File \"" + shortPath + "\" not found. Press Bs to return.";

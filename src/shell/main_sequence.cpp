@@ -156,7 +156,7 @@ void SetScreenGeometry(Viewer& v) {
 
 void ShutDown(Viewer& v) {
   Machine& pc = v.pc;
-  pc.ChangeDirectory(ShortPathForm(v.doc.StartDir));
+  pc.ChangeDirectory(ShortPathForm(v, v.doc.StartDir));
   if (v.colours.ColoursChanged) WriteColourTable(v);
   pc.textAttr = 0x07;
   if (!v.settings.RestrictedMode) {
@@ -263,7 +263,7 @@ int RunViewer(Viewer& v, const std::vector<std::string>& args) {
   CutString(v.doc.CurrentPath);
   std::string dir = v.doc.CurrentPath;
   DirectoryPart(dir);
-  pc.ChangeDirectory(ShortPathForm(dir));
+  pc.ChangeDirectory(ShortPathForm(v, dir));
   v.doc.PendingFragment.clear();
   v.doc.NetBase.clear();
 

@@ -1,6 +1,9 @@
-// Path forms: DOS 8.3 short forms and directory parts. No file access here:
-// each component goes through the platform's 8.3 rule, which its resolver
-// and its find-first aliases use too.
+// Path forms: DOS 8.3 short forms and directory parts. The rule itself does
+// no file access: each component goes through the platform's 8.3 rule,
+// which its aliases use too. Where names collide the platform numbers
+// their aliases (~2, ~3, ...), so the form that opens a file takes, for
+// each component the rule shortened, the alias that the platform gives the
+// entry the long name names.
 #include "store/store.h"
 
 namespace qv {
@@ -13,14 +16,37 @@ bool IsDrivePrefix(const std::string& d) {
   return (n >= 1 && d[n - 1] == ':') || (n >= 2 && d[n - 2] == ':');
 }
 
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto up = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; };
+    if (up(a[i]) != up(b[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-std::string ShortPathForm(const std::string& path) {
+namespace {
+
+// The rule, component by component from the last; aliases, where given,
+// replace the components the rule shortened.
+std::string BuildShortForm(const std::string& path, const std::vector<PathAlias>* aliases,
+                           bool* shortenedAny) {
   std::string result;
   std::string rest = path;
   while (!rest.empty()) {
     PathParts p = SplitLastComponent(rest);
     std::string component = ShortComponentForm(p.name, p.ext);
+    if (component != p.name + p.ext) {
+      if (shortenedAny) *shortenedAny = true;
+      if (aliases) {
+        const size_t start = p.dir.size(), end = rest.size();
+        for (const PathAlias& a : *aliases)
+          if (a.start == start && a.end == end && !EqualsIgnoringCase(a.alias, component))
+            component = a.alias;
+      }
+    }
     if (p.dir.empty()) {
       result = component + result;
       rest.clear();
@@ -36,6 +62,19 @@ std::string ShortPathForm(const std::string& path) {
   }
   CutString(result);
   return result;
+}
+
+}  // namespace
+
+std::string ShortPathForm(const std::string& path) { return BuildShortForm(path, nullptr, nullptr); }
+
+std::string ShortPathForm(Viewer& v, const std::string& path) {
+  // Most paths come as DOS forms already, and the rule leaves them alone.
+  bool shortened = false;
+  std::string plain = BuildShortForm(path, nullptr, &shortened);
+  if (!shortened) return plain;
+  const std::vector<PathAlias> aliases = v.pc.AliasesAlong(path);
+  return BuildShortForm(path, &aliases, nullptr);
 }
 
 void DirectoryPart(std::string& path) {

@@ -35,7 +35,11 @@ inline int16_t ReadDocByte(Viewer& v, int16_t handle, int32_t position) {
 
 // ---- path forms -----------------------------------------------------------
 // SplitLastComponent and ShortComponentForm: platform/short_names.h.
+// The rule alone, string work only.
 std::string ShortPathForm(const std::string& path);
+// The form that opens what the path names: the rule, with each shortened
+// component that names an existing entry replaced by that entry's alias.
+std::string ShortPathForm(Viewer& v, const std::string& path);
 void DirectoryPart(std::string& path);
 
 // ---- the program's own files (src/store/program_files.cpp) ----------------

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "platform_fixture.h"
@@ -84,37 +85,42 @@ TEST_F(PlatformPaths, CurrentDirectoryIsTheMachinesOwnInDosForm) {
   EXPECT_EQ(pc->DosFormOf("/"), "C:\\");
 }
 
-TEST_F(PlatformPaths, CollidingAliasesLeadBackToTheEntryTheyCameFrom) {
-  // Both directories are PROJEC~1; the one the machine is in must stay it.
+TEST_F(PlatformPaths, CollidingAliasesAreNumberedAndStayWithTheirEntries) {
+  // project-notes and project-plans would both be PROJEC~1: numbered in
+  // sorted order, each names its own directory.
   Put("project-notes/n.txt", "notes");
   Put("project-plans/p.txt", "plans");
   ASSERT_EQ(pc->ChangeDirectory(Dos("project-plans")), 0);
   std::string cwd = pc->CurrentDirectory();
-  EXPECT_EQ(cwd.substr(cwd.size() - 9), "\\PROJEC~1");
+  EXPECT_EQ(cwd.substr(cwd.size() - 9), "\\PROJEC~2");
   ASSERT_EQ(pc->ChangeDirectory(cwd), 0);
   EXPECT_EQ(pc->HostCurrentDirectory(), Host("project-plans"));
   int h = pc->OpenFile(pc->ExpandPath("P.TXT"), 0);
   EXPECT_GE(h, 0);
   pc->CloseFile(h);
-  // A path through a shared alias finds the directory the rest lies in.
+  // A new name that sorts first is numbered around the alias handed out.
   Put("project-alpha/only-here/x.txt", "x");
-  std::string viaAlias = pc->DosFormOf(dir.string()) + "\\PROJEC~1\\ONLY-H~1\\X.TXT";
-  std::string host;
-  int err = 0;
-  ASSERT_TRUE(pc->ResolvePath(viaAlias, host, err)) << viaAlias;
-  EXPECT_EQ(host, Host("project-alpha/only-here/x.txt"));
-  ASSERT_TRUE(pc->ResolvePath(pc->DosFormOf(dir.string()) + "\\PROJEC~1\\P.TXT", host, err));
-  EXPECT_EQ(host, Host("project-plans/p.txt"));
-  EXPECT_FALSE(pc->ResolvePath(pc->DosFormOf(dir.string()) + "\\PROJEC~1\\NONE.TXT", host, err));
-  EXPECT_EQ(err, qv::DosErrFileNotFound);
+  EXPECT_EQ(pc->CurrentDirectory(), cwd);
+  const std::string parent = pc->DosFormOf(dir.string());
+  const std::vector<ResolveCase> cases = {
+      {parent + "\\PROJEC~1\\ONLY-H~1\\X.TXT", Host("project-alpha/only-here/x.txt"), 0},
+      {parent + "\\PROJEC~2\\P.TXT", Host("project-plans/p.txt"), 0},
+      {parent + "\\PROJEC~3\\N.TXT", Host("project-notes/n.txt"), 0},
+      // an alias names one entry: no other is tried behind it
+      {parent + "\\PROJEC~1\\P.TXT", "", qv::DosErrFileNotFound},
+  };
+  ExpectResolutions(*pc, cases);
   // A name a search reported opens the entry it was reported for.
   Put("project-plans/index.html", "a");
   Put("project-plans/index.htmx", "b");
   qv::FindRecord rec;
-  std::string lastAlias;
+  std::map<std::string, std::string> found;
   for (int r = pc->FindFirst("*.*", 0xFFFF, rec); r == 0; r = pc->FindNext(rec))
-    if (rec.hostName == "index.htmx") lastAlias = rec.name;
-  EXPECT_EQ(lastAlias, "INDEX~1.HTM");
+    found[rec.hostName] = rec.name;
+  EXPECT_EQ(found["index.html"], "INDEX~1.HTM");
+  EXPECT_EQ(found["index.htmx"], "INDEX~2.HTM");
+  ExpectResolutions(*pc, {{"INDEX~1.HTM", Host("project-plans/index.html"), 0},
+                          {"INDEX~2.HTM", Host("project-plans/index.htmx"), 0}});
 }
 
 TEST_F(PlatformPaths, ExpandPathByTheDosRules) {

@@ -1,5 +1,5 @@
-// The resolver lists a directory only when the exact name and the alias it
-// remembers do not settle a component, and keeps a listing while the
+// The resolver lists a directory only when the exact name does not settle
+// a component, and keeps a listing while the
 // directory is seen unchanged; the result must be the same entry as with a
 // fresh full listing every time.
 #include <sys/stat.h>
@@ -32,9 +32,10 @@ TEST_F(PlatformResolve, NamesDifferingOnlyInCaseFallThroughInOrder) {
       {Dos("dOCS"), Host("DOCS"), 0},  // sorted: "DOCS" < "Docs" < "docs"
       {Dos("docs/none.txt"), "", qv::DosErrFileNotFound},
       {Dos("docs/none/x.txt"), "", qv::DosErrPathNotFound},
+      // colliding aliases are numbered: each names one directory
       {Dos("DIR-AL~1/ONE.TXT"), Host("dir-alpha-x/one.txt"), 0},
-      {Dos("DIR-AL~1/TWO.TXT"), Host("dir-alpha-y/two.txt"), 0},
-      {Dos("DIR-AL~1/THREE.TXT"), "", qv::DosErrFileNotFound},
+      {Dos("DIR-AL~2/TWO.TXT"), Host("dir-alpha-y/two.txt"), 0},
+      {Dos("DIR-AL~1/TWO.TXT"), "", qv::DosErrFileNotFound},
   };
   ExpectResolutions(*pc, cases);
 }
@@ -92,12 +93,14 @@ TEST_F(PlatformResolve, KeptListingsNeverHideAChange) {
 
   for (int round = 0; round < 2; ++round) {
     resolves(Dos("alias/PROJEC~1/N.TXT"), "alias/project-notes/n.txt");
-    resolves(Dos("alias/PROJEC~1/P.TXT"), "alias/project-plans/p.txt");
-    missing(Dos("alias/PROJEC~1/NONE.TXT"));
+    resolves(Dos("alias/PROJEC~2/P.TXT"), "alias/project-plans/p.txt");
+    missing(Dos("alias/PROJEC~1/P.TXT"));
   }
-  Put("alias/Project-Alpha/n.txt", "q");  // sorts first among the PROJEC~1 entries
+  // Sorts first among the PROJEC~ entries; no alias of the others was
+  // handed out, so all are numbered afresh.
+  Put("alias/Project-Alpha/n.txt", "q");
   resolves(Dos("alias/PROJEC~1/N.TXT"), "alias/Project-Alpha/n.txt");
-  resolves(Dos("alias/PROJEC~1/P.TXT"), "alias/project-plans/p.txt");
+  resolves(Dos("alias/PROJEC~3/P.TXT"), "alias/project-plans/p.txt");
 
   resolves(Dos("rename/B.TXT"), "rename/b.txt");
   std::filesystem::rename(dir / "rename/b.txt", dir / "rename/B.Txt");
