@@ -42,16 +42,23 @@ FUZZ_HARNESS ?=
 fuzz:
 	tests/fuzz/run_short.sh $(FUZZ_SECONDS) $(FUZZ_HARNESS)
 
-# The whole-program suite and a run of the viewer over a 10 MB page under
+# The whole-program suite and two runs of the viewer over a 10 MB page under
 # valgrind's memcheck (the huge sparse-file cases are left out: they read
 # 2e9 bytes each, hours under valgrind). With its output not a terminal the
 # viewer reads no key: it writes the page to standard output, as in a pipe.
+# On a terminal of its own it is typed the bytes a terminal sends for PgDn,
+# PgDn, Tab, Tab, End, PgUp and Esc; memcheck's report goes to
+# $(BUILD)/valgrind-keys.log.
 valgrind: build
 	valgrind --error-exitcode=9 --leak-check=full --errors-for-leak-kinds=definite \
 	  ./$(BUILD)/quenlow_tests --gtest_filter='-ReliabilityInput.Sparse*:ReliabilityInput.Piece*:ReliabilityLoad.Giga*:LayoutBulk.*'
 	python3 -c "import sys; sys.stdout.write('<html><title>Big</title><body>' + ''.join('<p>Paragraph %d <b>bold</b> &amp; &#1040; <a href=\"#a%d\">link</a> words to fill the line.<a name=\"a%d\"></a>\n' % (i, i, i) for i in range(60000)) + '</body></html>')" > $(BUILD)/valgrind-big.htm
 	valgrind --error-exitcode=9 --leak-check=full --errors-for-leak-kinds=definite \
 	  ./$(BUILD)/quenlow $(BUILD)/valgrind-big.htm </dev/null >/dev/null
+	tools/run_in_terminal.py '\033[6~\033[6~\t\t\033[F\033[5~\033' \
+	  valgrind -q --error-exitcode=9 --leak-check=full --errors-for-leak-kinds=definite \
+	  --log-file=$(BUILD)/valgrind-keys.log ./$(BUILD)/quenlow $(BUILD)/valgrind-big.htm \
+	  || { cat $(BUILD)/valgrind-keys.log; exit 1; }
 
 fuzz-short:
 	tests/fuzz/run_short.sh 60

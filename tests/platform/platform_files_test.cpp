@@ -123,6 +123,50 @@ TEST_F(PlatformPaths, CollidingAliasesAreNumberedAndStayWithTheirEntries) {
                           {"INDEX~2.HTM", Host("project-plans/index.htmx"), 0}});
 }
 
+TEST_F(PlatformPaths, NamesEqualButForCaseEachNameTheirOwnEntry) {
+  Put("index.html", "lower");
+  Put("Index.html", "upper");
+  Put("docs/a.htm", "lower docs");
+  Put("Docs/a.htm", "upper docs");
+  const std::vector<ResolveCase> cases = {
+      // an exact name wins at every component
+      {Dos("index.html"), Host("index.html"), 0},
+      {Dos("Index.html"), Host("Index.html"), 0},
+      {Dos("docs/a.htm"), Host("docs/a.htm"), 0},
+      {Dos("Docs/a.htm"), Host("Docs/a.htm"), 0},
+      // else the first in sorted order ignoring case, else the alias
+      {Dos("INDEX.HTML"), Host("Index.html"), 0},
+      {Dos("DOCS/A.HTM"), Host("Docs/a.htm"), 0},
+      {Dos("INDEX~1.HTM"), Host("Index.html"), 0},
+      {Dos("index~2.htm"), Host("index.html"), 0},
+  };
+  ExpectResolutions(*pc, cases);
+
+  // Full-path expansion upper-cases a name only where the upper-case
+  // spelling names the same entry.
+  ASSERT_EQ(pc->ChangeDirectory(Dos()), 0);
+  const std::string cwd = pc->CurrentDirectory();
+  struct Case {
+    std::string in, out;
+  };
+  const std::vector<Case> expansions = {
+      {"index.html", cwd + "\\index.html"},
+      {"Index.html", cwd + "\\INDEX.HTML"},
+      {"docs\\a.htm", cwd + "\\docs\\A.HTM"},
+      {"Docs/a.htm", cwd + "\\DOCS\\A.HTM"},
+      {"docs/../index.html", cwd + "\\index.html"},
+      {"missing/index.html", cwd + "\\MISSING\\INDEX.HTML"},
+  };
+  for (const Case& c : expansions) {
+    EXPECT_EQ(pc->ExpandPath(c.in), c.out) << c.in;
+    std::string host, expected;
+    int err = 0;
+    if (pc->ResolvePath(c.in, expected, err)) {
+      EXPECT_TRUE(pc->ResolvePath(pc->ExpandPath(c.in), host, err) && host == expected) << c.in;
+    }
+  }
+}
+
 TEST_F(PlatformPaths, ExpandPathByTheDosRules) {
   Put("sub/x.htm");
   ASSERT_EQ(pc->ChangeDirectory(Dos("sub")), 0);

@@ -1,6 +1,13 @@
 // The 8.3 rewriting of paths and the directory cut.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "platform/test_backend.h"
 #include "store/store.h"
 
 namespace {
@@ -98,6 +105,51 @@ TEST(StorePathForms, DirectoryPartTable) {
     qv::DirectoryPart(p);
     EXPECT_EQ(p, c.out) << "path: " << c.in;
   }
+}
+
+// The form that opens a file: where the rule shortened a component that
+// names an entry, the platform's alias of that entry, so that names whose
+// rule forms collide open their own files; elsewhere the rule's form.
+TEST(StorePathForms, ShortFormOfExistingEntriesTakesTheirAliases) {
+  namespace fs = std::filesystem;
+  // An 8.3 name: no other tree in the temporary directory shares its alias.
+  char leaf[16];
+  std::snprintf(leaf, sizeof leaf, "qf%06x", unsigned(::getpid()) & 0xFFFFFFu);
+  const fs::path dir = fs::temp_directory_path() / leaf;
+  fs::remove_all(dir);
+  for (const char* name : {"index.html", "Index.html", "project-notes/page.htm",
+                           "project-plans/page.htm", "c++.html", "report_one.html"}) {
+    fs::create_directories((dir / name).parent_path());
+    std::ofstream(dir / name) << name;
+  }
+  qv::Machine pc(std::make_unique<qv::TestBackend>());
+  qv::Viewer v(pc);
+  const std::string d = dir.string();
+  const StorePathCase cases[] = {
+      // Index.html is INDEX~1.HTM, index.html INDEX~2.HTM
+      {"index.html", "INDEX~2.HTM"},
+      {"Index.html", "Index~1.htm"},
+      {"project-plans/page.htm", "PROJEC~2\\page.htm"},
+      {"project-notes/page.htm", "projec~1\\page.htm"},
+      {"c++.html", "C__~1.HTM"},
+      // no collision, or no such entry: the rule's form, byte for byte
+      {"report_one.html", "report~1.htm"},
+      {"project-plans/missing.html", "PROJEC~2\\missin~1.htm"},
+      {"missing-dir/index.html", "missin~1\\index~1.htm"},
+      {"PROJEC~2/PAGE.HTM", "PROJEC~2\\PAGE.HTM"},
+  };
+  for (const StorePathCase& c : cases) {
+    const std::string path = "C:" + d + "/" + c.in;
+    EXPECT_EQ(qv::ShortPathForm(v, path), qv::ShortPathForm("C:" + d) + "\\" + c.out) << c.in;
+    std::string host, viaShort;
+    int err = 0;
+    if (pc.ResolvePath(path, host, err)) {
+      EXPECT_TRUE(pc.ResolvePath(qv::ShortPathForm(v, path), viaShort, err)) << c.in;
+      EXPECT_EQ(viaShort, host) << c.in;
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 }  // namespace
