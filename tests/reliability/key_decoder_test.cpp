@@ -4,6 +4,10 @@
 // scan code (Ctrl-Space then '<' would open the colour editor).
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "platform/terminal_backend.h"
 
 namespace {
@@ -22,6 +26,52 @@ TEST(ReliabilityKeys, NulByteNeverComesOutAlone) {
   size_t i = 1;
   while (i + 1 < keys.size()) i += keys[i] == 0 ? 2 : 1;
   EXPECT_EQ(i, keys.size() - 1) << "the '<' was read as the scan code of a NUL";
+}
+
+// What printf makes of the escapes in its format: \NNN octal and the
+// letters.
+std::string PrintfBytes(const std::string& format) {
+  std::string out;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '\\' || i + 1 == format.size()) {
+      out += format[i];
+      continue;
+    }
+    const char c = format[++i];
+    if (c >= '0' && c <= '7') {
+      int value = 0;
+      for (int n = 0; n < 3 && i < format.size() && format[i] >= '0' && format[i] <= '7'; ++n, ++i)
+        value = value * 8 + (format[i] - '0');
+      --i;
+      out += char(value);
+    } else {
+      out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c == 'e' ? '\033' : c;
+    }
+  }
+  return out;
+}
+
+// make valgrind pipes keys into the program: they must be what a terminal
+// sends, so that the run really pages (a NUL byte is Ctrl-@, not the PC's
+// extended-key prefix).
+TEST(ReliabilityKeys, ValgrindRunTypesWhatATerminalSends) {
+  std::ifstream makefile(std::string(QV_SOURCE_DIR) + "/Makefile");
+  ASSERT_TRUE(makefile) << "the Makefile beside the sources";
+  std::string line, format;
+  while (std::getline(makefile, line)) {
+    const size_t at = line.find("printf '");
+    if (at == std::string::npos || line.find("| valgrind") == std::string::npos) continue;
+    const size_t from = at + 8;
+    format = line.substr(from, line.find('\'', from) - from);
+  }
+  ASSERT_FALSE(format.empty()) << "the keys of the valgrind run";
+  qv::KeyDecoder dec;
+  std::deque<uint8_t> out;
+  dec.Feed(PrintfBytes(format), out);
+  dec.Flush(out);
+  // PgDn, PgDn, Tab, Tab, End, PgUp, Esc.
+  const std::vector<uint8_t> want = {0, 81, 0, 81, 9, 9, 0, 79, 0, 73, 27};
+  EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), want);
 }
 
 }  // namespace
