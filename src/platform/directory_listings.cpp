@@ -42,13 +42,22 @@ bool TimesFollowEntries(const std::string& dir) {
 
 }  // namespace
 
-std::shared_ptr<const HostListing> Machine::ListingOf(const std::string& dir, bool& ok) const {
-  struct stat st {};
-  const bool looked = stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+std::shared_ptr<const HostListing> Machine::KeptListingOf(const std::string& dir) const {
   DirectoryState now;
+  if (!LookAtDirectory(dir, now)) return nullptr;
+  for (KeptListing& k : keptListings_)
+    if (k.dir == dir) {
+      if (!(k.state == now)) return nullptr;
+      k.lastUse = ++listingUses_;
+      return k.listing;
+    }
+  return nullptr;
+}
+
+std::shared_ptr<const HostListing> Machine::ListingOf(const std::string& dir, bool& ok) const {
+  DirectoryState now;
+  const bool looked = LookAtDirectory(dir, now);
   if (looked) {
-    now = {uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
-           Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
     for (KeptListing& k : keptListings_)
       if (k.dir == dir) {
         if (k.state == now) {
@@ -75,9 +84,8 @@ std::shared_ptr<const HostListing> Machine::ListingOf(const std::string& dir, bo
   }
   closedir(d);
   std::sort(fresh->names.begin(), fresh->names.end());
-  auto given = aliasesGiven_.find(dir);
-  fresh->aliases =
-      DirectoryAliases(fresh->names, given == aliasesGiven_.end() ? nullptr : &given->second);
+  const GivenNames* given = GivenNamesIn(dir);
+  fresh->aliases = DirectoryAliases(fresh->names, given ? &given->aliasOf : nullptr);
   for (const std::string& a : fresh->aliases) bytes += a.size();
 
   // Kept only when the directory had been still long enough before the
@@ -103,5 +111,13 @@ std::shared_ptr<const HostListing> Machine::ListingOf(const std::string& dir, bo
 }
 
 void Machine::ForgetListings() { keptListings_.clear(); }
+
+bool Machine::LookAtDirectory(const std::string& dir, DirectoryState& now) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  now = {uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size), Nanoseconds(st.st_mtim),
+         Nanoseconds(st.st_ctim)};
+  return true;
+}
 
 }  // namespace qv

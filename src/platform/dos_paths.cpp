@@ -75,36 +75,43 @@ bool MatchesDosPattern(const std::string& alias, const std::string& pattern) {
   return true;
 }
 
-constexpr size_t kMostAliasesGiven = 100000;
-
 }  // namespace
 
 // ---- the resolver ---------------------------------------------------------------
 
 // The entries of dir that a DOS component names, best first: the exact
-// name, then every entry whose name equals it ignoring case, in sorted
-// order, then the entry whose alias it is. The exact name costs a look; the
-// directory is listed only when the walk gets past it.
+// name, the entry this machine gave that spelling, then every entry whose
+// name equals it ignoring case, in sorted order, then the entry whose alias
+// it is. The first two cost a look each; the directory is listed only when
+// the walk gets past them.
 struct Machine::Candidates {
   const std::string& dir;
   const std::string& comp;
   std::vector<std::string> names;
+  size_t firsts = 0;                           // names found before any listing
   std::shared_ptr<const HostListing> listing;  // once listed
   bool listed = false;
   bool listedOk = true;  // and it could be read
 };
 
 // A component the walk went through: where it stands in the DOS path, and
-// the entry it named.
+// the entry it named (and whether a listing settled that as the first
+// choice of the spelling).
 struct Machine::WalkStep {
   size_t start = 0, end = 0;
   std::string dir, name;
   std::shared_ptr<const HostListing> listing;  // dir's, when the walk listed it
+  std::string spelling;                        // as the path has it
+  bool settledByListing = false;
 };
 
 void Machine::FirstCandidates(Candidates& c) const {
   struct stat st;
   if (lstat(JoinHost(c.dir, c.comp).c_str(), &st) == 0) c.names.push_back(c.comp);
+  const std::string* given = GivenEntry(c.dir, c.comp);
+  if (given && *given != c.comp && lstat(JoinHost(c.dir, *given).c_str(), &st) == 0)
+    c.names.push_back(*given);
+  c.firsts = c.names.size();
 }
 
 bool Machine::HasCandidate(Candidates& c, size_t k) const {
@@ -113,22 +120,41 @@ bool Machine::HasCandidate(Candidates& c, size_t k) const {
   c.listed = true;
   c.listing = ListingOf(c.dir, c.listedOk);
   const HostListing& l = *c.listing;
+  auto known = [&](const std::string& name) {
+    return std::find(c.names.begin(), c.names.end(), name) != c.names.end();
+  };
   for (const std::string& name : l.names)
-    if (name != c.comp && EqualIgnoringCase(name, c.comp)) c.names.push_back(name);
+    if (EqualIgnoringCase(name, c.comp) && !known(name)) c.names.push_back(name);
   for (size_t i = 0; i < l.aliases.size(); ++i)
     if (EqualIgnoringCase(l.aliases[i], c.comp)) {
-      if (std::find(c.names.begin(), c.names.end(), l.names[i]) == c.names.end())
-        c.names.push_back(l.names[i]);
+      if (!known(l.names[i])) c.names.push_back(l.names[i]);
       break;  // an alias names one entry
     }
   return k < c.names.size();
 }
 
+void Machine::RecordResolution(const std::string& dir, const std::string& spelling,
+                               const std::string& name, const HostListing* listing) const {
+  // What a listing settled is given for good: the spelling names this
+  // entry from now on, as its alias where it is the alias.
+  const std::string upper = UpperString(spelling);
+  if (listing) {
+    auto it = std::lower_bound(listing->names.begin(), listing->names.end(), name);
+    if (it != listing->names.end() && *it == name &&
+        listing->aliases[size_t(it - listing->names.begin())] == upper) {
+      RecordAlias(dir, name, upper);
+      return;
+    }
+  }
+  RecordSpelling(dir, upper, name);
+}
+
 bool Machine::FirstEntry(const std::string& dir, const std::string& comp, std::string& name) const {
-  Candidates c{dir, comp, {}, {}};
+  Candidates c{dir, comp, {}, 0, {}};
   FirstCandidates(c);
   if (!HasCandidate(c, 0)) return false;
   name = c.names.front();
+  if (c.firsts == 0) RecordResolution(dir, comp, name, c.listing.get());
   return true;
 }
 
@@ -154,13 +180,20 @@ bool Machine::WalkPath(const std::string& dosPath, bool forCreate, std::string& 
   // Depth first: a directory named by several entries (names that differ
   // only in case) is tried entry by entry until the rest of the path
   // resolves. The steps kept are those of the walk that resolved the path,
-  // else of the one that got furthest.
+  // else of the one that got furthest; what listings settled on the walk
+  // that resolved it is recorded.
   std::vector<WalkStep> chain;
   auto keep = [&](bool resolved) {
     if (steps && (resolved || chain.size() > steps->size())) *steps = chain;
+    if (resolved)
+      for (const WalkStep& s : chain)
+        if (s.settledByListing) RecordResolution(s.dir, s.spelling, s.name, s.listing.get());
   };
   auto step = [&](const Candidates& c, size_t k, size_t i) {
-    chain.push_back({parts[i].start, parts[i].end, c.dir, c.names[k], c.listing});
+    // Only a first choice is what the spelling names: a directory tried
+    // after another failed the rest of this path.
+    chain.push_back({parts[i].start, parts[i].end, c.dir, c.names[k], c.listing, parts[i].text,
+                     c.firsts == 0 && k == 0});
   };
   int firstErr = 0;
   auto walk = [&](auto& self, const std::string& dir, size_t i) -> bool {
@@ -173,7 +206,7 @@ bool Machine::WalkPath(const std::string& dosPath, bool forCreate, std::string& 
     const bool last = i + 1 == parts.size();
     if (comp == ".") return self(self, dir, i + 1);
     if (comp == "..") return self(self, HostParent(dir), i + 1);
-    Candidates candidates{dir, comp, {}, {}};
+    Candidates candidates{dir, comp, {}, 0, {}};
     FirstCandidates(candidates);
     if (!HasCandidate(candidates, 0)) {
       int e = DosErrPathNotFound;
@@ -235,14 +268,61 @@ std::vector<PathAlias> Machine::AliasesAlong(const std::string& dosPath) const {
 
 // ---- DOS forms of host paths -----------------------------------------------------
 
+namespace {
+
+bool SameEntry(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return lstat(a.c_str(), &sa) == 0 && lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+bool Machine::ClaimSpelling(const std::string& dir, const std::string& name,
+                            const std::string& upper) const {
+  const std::string* given = GivenEntry(dir, upper);
+  if (given) return *given == name;
+  const bool isAlias = DosAliasOf(name) == upper;
+  // A listing that the machine keeps of the directory has the say.
+  if (std::shared_ptr<const HostListing> kept = KeptListingOf(dir)) {
+    if (isAlias) return AliasIn(dir, name, kept.get()) == upper;
+    for (const std::string& other : kept->names)
+      if (EqualIgnoringCase(other, upper)) {
+        if (other != name) return false;
+        RecordSpelling(dir, upper, name);
+        return true;
+      }
+    return false;
+  }
+  // Else free when no entry has that name as it stands (or it is this
+  // entry, on a file system that ignores case).
+  struct stat st;
+  const std::string spelt = JoinHost(dir, upper);
+  if (lstat(spelt.c_str(), &st) == 0 && !SameEntry(spelt, JoinHost(dir, name))) return false;
+  if (isAlias) RecordAlias(dir, name, upper);
+  else RecordSpelling(dir, upper, name);
+  return true;
+}
+
 std::string Machine::AliasIn(const std::string& dir, const std::string& name,
                              const HostListing* listing) const {
-  // An upper-case 8.3 name is its own alias whatever else the directory
-  // holds: it sorts before every other spelling of it, and numbered
-  // aliases never take it. Anything else needs the directory's entries.
-  std::string alias = DosAliasOf(name);
+  if (const GivenNames* g = GivenNamesIn(dir)) {
+    auto had = g->aliasOf.find(name);
+    if (had != g->aliasOf.end()) return had->second;
+  }
+  // An upper-case 8.3 name is its own alias: names come before aliases.
+  const std::string alias = DosAliasOf(name);
   if (alias == name) return alias;
+  // A name that is an 8.3 name but for case is given its upper-case form
+  // where that is free, without a listing (the common case: a lower-case
+  // Linux name); a listing that the machine keeps of the directory has the
+  // say, and so has one at hand.
   std::shared_ptr<const HostListing> listed;
+  if (!listing) {
+    listed = KeptListingOf(dir);
+    listing = listed.get();
+  }
+  if (!listing && alias == UpperString(name) && ClaimSpelling(dir, name, alias)) return alias;
   if (!listing) {
     bool ok = false;
     listed = ListingOf(dir, ok);
@@ -251,25 +331,8 @@ std::string Machine::AliasIn(const std::string& dir, const std::string& name,
   auto it = std::lower_bound(listing->names.begin(), listing->names.end(), name);
   if (it == listing->names.end() || *it != name) return alias;  // not there
   const std::string& given = listing->aliases[size_t(it - listing->names.begin())];
-  RememberAlias(dir, name, given);
+  RecordAlias(dir, name, given);
   return given;
-}
-
-void Machine::RememberAlias(const std::string& hostDir, const std::string& name,
-                            const std::string& alias) const {
-  // The rule's own upper-case name needs no memory: names come first.
-  if (alias == UpperString(name)) return;
-  auto& dir = aliasesGiven_[hostDir];
-  auto [at, added] = dir.try_emplace(name, alias);
-  if (added) {
-    // Bounded: past it, aliases given later are numbered afresh.
-    if (++aliasesGivenCount_ > kMostAliasesGiven) {
-      dir.erase(at);
-      --aliasesGivenCount_;
-    }
-  } else {
-    at->second = alias;
-  }
 }
 
 void Machine::DosComponentsOf(const std::string& hostPath, std::vector<std::string>& hostParts,
@@ -355,8 +418,13 @@ std::string Machine::ExpandPath(const std::string& dosPath) const {
       if (entry.empty() && !FirstEntry(dir, p.dos, entry)) {
         walking = false;
       } else if (p.host.empty() && shown != p.dos) {
+        // A name found as it stands is given its upper-case spelling where
+        // that is free; else the spelling must lead to the same entry.
         std::string upperEntry;
-        if (!FirstEntry(dir, shown, upperEntry) || upperEntry != entry) shown = p.dos;
+        const bool same = entry == p.dos
+                              ? ClaimSpelling(dir, entry, shown)
+                              : FirstEntry(dir, shown, upperEntry) && upperEntry == entry;
+        if (!same) shown = p.dos;
       }
       if (walking) {
         dir = JoinHost(dir, entry);
@@ -423,7 +491,7 @@ int Machine::FindNext(FindRecord& rec) {
     // Directories are reported only to a search that asks for them.
     if ((a & AttrDirectory) && !(rec.searchAttr & AttrDirectory)) continue;
     rec.name = alias;
-    if (at >= dots) RememberAlias(rec.hostDir, name, alias);
+    if (at >= dots) RecordAlias(rec.hostDir, name, alias);
     rec.attr = a;
     rec.size = S_ISDIR(st.st_mode) ? 0 : int32_t(std::min<int64_t>(st.st_size, 0x7FFFFFFF));
     rec.hostName = name;

@@ -391,15 +391,28 @@ class Machine {
   bool readAheadOn_ = true;
   int pendingTruncations_ = 0;
   std::string hostCwd_;
-  // Aliases handed out (DOS forms, path forms, search results) that the
-  // rule alone would not give, by host directory and entry name: an alias
-  // once given keeps naming its entry while the entry is there, however
-  // the directory changes meanwhile (as on a DOS file system), and names
-  // that come later are numbered around it.
-  mutable std::map<std::string, std::map<std::string, std::string>> aliasesGiven_;
-  mutable size_t aliasesGivenCount_ = 0;
-  void RememberAlias(const std::string& hostDir, const std::string& name,
-                     const std::string& alias) const;
+  // The names this machine has given host entries (src/platform/given_names.cpp),
+  // by host directory: the DOS spellings it handed out or resolved (aliases
+  // in DOS forms, path forms and search results, upper-case names in
+  // expanded paths) and the entry each named, and each entry's alias. A
+  // name once given keeps naming its entry while the entry is there,
+  // however the directory changes meanwhile, as on a DOS file system; an
+  // alias given is kept when the directory's aliases are made again, and
+  // names that come later are numbered around it. They also spare the
+  // resolver a listing for every name it gave.
+  struct GivenNames {
+    std::map<std::string, std::string> entryOf;  // upper-case spelling -> entry name
+    std::map<std::string, std::string> aliasOf;  // entry name -> its alias
+  };
+  mutable std::map<std::string, GivenNames> given_;
+  mutable size_t givenCount_ = 0;
+  void RecordAlias(const std::string& hostDir, const std::string& name,
+                   const std::string& alias) const;
+  void RecordSpelling(const std::string& hostDir, const std::string& spelling,
+                      const std::string& name) const;
+  // The entry a spelling was given to, or null.
+  const std::string* GivenEntry(const std::string& hostDir, const std::string& spelling) const;
+  const GivenNames* GivenNamesIn(const std::string& hostDir) const;
   // Listings kept while their directory is seen unchanged
   // (src/platform/directory_listings.cpp).
   struct DirectoryState {
@@ -407,6 +420,8 @@ class Machine {
     int64_t size = 0, modified = 0, changed = 0;  // times in nanoseconds
     bool operator==(const DirectoryState&) const = default;
   };
+  // False when dir is no directory that can be looked at.
+  static bool LookAtDirectory(const std::string& dir, DirectoryState& now);
   struct KeptListing {
     std::string dir;
     DirectoryState state;
@@ -417,6 +432,9 @@ class Machine {
   mutable std::vector<KeptListing> keptListings_;
   mutable uint64_t listingUses_ = 0;
   std::shared_ptr<const HostListing> ListingOf(const std::string& dir, bool& ok) const;
+  // The kept listing of dir while it is seen unchanged, else null; never
+  // lists.
+  std::shared_ptr<const HostListing> KeptListingOf(const std::string& dir) const;
   // After the machine's own changes to directories and after a child.
   void ForgetListings();
   // The resolver's walk (src/platform/dos_paths.cpp).
@@ -426,8 +444,15 @@ class Machine {
   // True when candidate k exists; lists the directory on first need.
   bool HasCandidate(Candidates& c, size_t k) const;
   void SetTextMode(uint8_t mode);  // a mode set without telling the backend
-  // The entry a component names first in dir; false when none.
+  // The entry a component names first in dir; false when none. What a
+  // listing settled is recorded.
   bool FirstEntry(const std::string& dir, const std::string& comp, std::string& name) const;
+  void RecordResolution(const std::string& dir, const std::string& spelling,
+                        const std::string& name, const HostListing* listing) const;
+  // Gives the entry name the upper-case spelling where no other entry has
+  // or was given it; false when taken.
+  bool ClaimSpelling(const std::string& dir, const std::string& name,
+                     const std::string& upper) const;
   bool WalkPath(const std::string& dosPath, bool forCreate, std::string& hostPath, int& err,
                 std::vector<WalkStep>* steps) const;
   // The alias of the entry name of dir (the rule's for a name not there);

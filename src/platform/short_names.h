@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -15,6 +16,10 @@ struct PathParts {
 // Splits off the last component of a path: directory part (with its
 // separator), name (dots included) and extension (its dot first).
 PathParts SplitLastComponent(const std::string& path);
+struct PathViews {
+  std::string_view dir, name, ext;
+};
+PathViews SplitLastComponentViews(std::string_view path);
 
 // The 8.3 form of one component in its parts: the name with its dots
 // removed and cut to 8 characters (not yet to the 6 that leave room for a
@@ -24,10 +29,10 @@ struct ShortParts {
   bool shortened = false;
   std::string ext;
 };
-ShortParts ShortComponentParts(std::string name, std::string ext);
+ShortParts ShortComponentParts(std::string_view name, std::string_view ext);
 // The 8.3 form of one component already split into name and extension,
 // "~1" marker included (case kept).
-std::string ShortComponentForm(std::string name, std::string ext);
+std::string ShortComponentForm(std::string_view name, std::string_view ext);
 
 // The 8.3 alias a host entry has where no other entry of its directory
 // claims it, upper case ("." and ".." unchanged): the component rule, after

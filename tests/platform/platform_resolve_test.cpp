@@ -96,11 +96,12 @@ TEST_F(PlatformResolve, KeptListingsNeverHideAChange) {
     resolves(Dos("alias/PROJEC~2/P.TXT"), "alias/project-plans/p.txt");
     missing(Dos("alias/PROJEC~1/P.TXT"));
   }
-  // Sorts first among the PROJEC~ entries; no alias of the others was
-  // handed out, so all are numbered afresh.
+  // Sorts first among the PROJEC~ entries: the aliases the machine used
+  // keep their entries, and the new name is numbered after them.
   Put("alias/Project-Alpha/n.txt", "q");
-  resolves(Dos("alias/PROJEC~1/N.TXT"), "alias/Project-Alpha/n.txt");
-  resolves(Dos("alias/PROJEC~3/P.TXT"), "alias/project-plans/p.txt");
+  resolves(Dos("alias/PROJEC~3/N.TXT"), "alias/Project-Alpha/n.txt");
+  resolves(Dos("alias/PROJEC~1/N.TXT"), "alias/project-notes/n.txt");
+  resolves(Dos("alias/PROJEC~2/P.TXT"), "alias/project-plans/p.txt");
 
   resolves(Dos("rename/B.TXT"), "rename/b.txt");
   std::filesystem::rename(dir / "rename/b.txt", dir / "rename/B.Txt");
