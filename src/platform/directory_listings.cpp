@@ -86,6 +86,18 @@ std::shared_ptr<const HostListing> Machine::ListingOf(const std::string& dir, bo
   std::sort(fresh->names.begin(), fresh->names.end());
   const GivenNames* given = GivenNamesIn(dir);
   fresh->aliases = DirectoryAliases(fresh->names, given ? &given->aliasOf : nullptr);
+  // An alias given before that had to yield (to a name that came since) is
+  // given anew, so that what the machine gives and what it lists agree.
+  if (given) {
+    std::vector<std::pair<std::string, std::string>> yielded;
+    for (const auto& [name, alias] : given->aliasOf) {
+      auto it = std::lower_bound(fresh->names.begin(), fresh->names.end(), name);
+      if (it == fresh->names.end() || *it != name) continue;
+      const std::string& now = fresh->aliases[size_t(it - fresh->names.begin())];
+      if (now != alias) yielded.emplace_back(name, now);
+    }
+    for (const auto& [name, alias] : yielded) RecordAlias(dir, name, alias);
+  }
   for (const std::string& a : fresh->aliases) bytes += a.size();
 
   // Kept only when the directory had been still long enough before the

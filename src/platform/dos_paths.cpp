@@ -280,8 +280,10 @@ bool SameEntry(const std::string& a, const std::string& b) {
 
 bool Machine::ClaimSpelling(const std::string& dir, const std::string& name,
                             const std::string& upper) const {
+  struct stat st;
   const std::string* given = GivenEntry(dir, upper);
-  if (given) return *given == name;
+  if (given && (*given == name || lstat(JoinHost(dir, *given).c_str(), &st) == 0))
+    return *given == name;  // else it named an entry that is gone
   const bool isAlias = DosAliasOf(name) == upper;
   // A listing that the machine keeps of the directory has the say.
   if (std::shared_ptr<const HostListing> kept = KeptListingOf(dir)) {
@@ -296,7 +298,6 @@ bool Machine::ClaimSpelling(const std::string& dir, const std::string& name,
   }
   // Else free when no entry has that name as it stands (or it is this
   // entry, on a file system that ignores case).
-  struct stat st;
   const std::string spelt = JoinHost(dir, upper);
   if (lstat(spelt.c_str(), &st) == 0 && !SameEntry(spelt, JoinHost(dir, name))) return false;
   if (isAlias) RecordAlias(dir, name, upper);

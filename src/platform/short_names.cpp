@@ -187,6 +187,10 @@ std::vector<std::string> DirectoryAliases(const std::vector<std::string>& names,
       if (it == names.end() || *it != name) continue;  // no longer there
       const size_t i = size_t(it - names.begin());
       if (settled[i] != 0 || taken.count(alias) != 0) continue;
+      // Nor where it spells another entry's name: names come first.
+      auto spelt = claims.find(alias);
+      if (spelt != claims.end() && spelt->second.ownName && !(ownName[i] && base[i] == alias))
+        continue;
       out[i] = alias;
       settled[i] = 2;
       taken.insert(out[i]);

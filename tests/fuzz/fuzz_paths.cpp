@@ -1,5 +1,10 @@
 // The path forms: SplitLastComponent, ShortPathForm, DirectoryPart and the
-// component rule the platform's aliases share, on any byte string.
+// component rule the platform's aliases share, on any byte string; and the
+// aliases of a directory of the names the bytes make, each its own.
+#include <algorithm>
+#include <map>
+#include <set>
+
 #include "fuzz_common.h"
 
 namespace {
@@ -40,5 +45,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (comp.size() > 12)
     Fail("component form longer than 8.3", path);
   (void)qv::DosAliasOf(path.substr(0, 64));
+
+  // Host names: the lines of the input (no '/' or NUL, not "." or "..").
+  std::vector<std::string> names;
+  std::string name;
+  for (size_t i = 0; i <= path.size() && names.size() < 200; ++i) {
+    if (i == path.size() || path[i] == '\n') {
+      if (!name.empty() && name != "." && name != ".." && name.size() <= 40) names.push_back(name);
+      name.clear();
+    } else if (path[i] != '/' && path[i] != '\0') {
+      name += path[i];
+    }
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  // Every other name given the alias the rule gives it, as a machine that
+  // saw them one by one might have.
+  std::map<std::string, std::string> given;
+  for (size_t i = 0; i < names.size(); i += 2) given[names[i]] = qv::DosAliasOf(names[i]);
+  auto upper = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return s;
+  };
+  using Given = std::map<std::string, std::string>;
+  for (const Given* g : {static_cast<const Given*>(nullptr), static_cast<const Given*>(&given)}) {
+    const std::vector<std::string> aliases = qv::DirectoryAliases(names, g);
+    if (aliases.size() != names.size()) Fail("an alias missing", path);
+    std::set<std::string> seen;
+    std::map<std::string, size_t> byUpperName;
+    for (size_t i = 0; i < names.size(); ++i) byUpperName.emplace(upper(names[i]), i);
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (!seen.insert(aliases[i]).second) Fail("two entries of one alias", path);
+      auto other = byUpperName.find(aliases[i]);
+      // An alias that spells another entry's name would lead there.
+      if (other != byUpperName.end() && upper(names[i]) != aliases[i]) Fail("an alias that is another name", path);
+    }
+  }
   return 0;
 }
