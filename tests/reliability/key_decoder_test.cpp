@@ -28,8 +28,8 @@ TEST(ReliabilityKeys, NulByteNeverComesOutAlone) {
   EXPECT_EQ(i, keys.size() - 1) << "the '<' was read as the scan code of a NUL";
 }
 
-// What printf makes of the escapes in its format: \NNN octal and the
-// letters.
+// The bytes the key text of tools/run_in_terminal.py stands for, written
+// as printf writes them: \NNN octal and the letters.
 std::string PrintfBytes(const std::string& format) {
   std::string out;
   for (size_t i = 0; i < format.size(); ++i) {
@@ -51,17 +51,18 @@ std::string PrintfBytes(const std::string& format) {
   return out;
 }
 
-// make valgrind pipes keys into the program: they must be what a terminal
-// sends, so that the run really pages (a NUL byte is Ctrl-@, not the PC's
-// extended-key prefix).
+// make valgrind types keys into the program on a terminal of its own: they
+// must be what a terminal sends, so that the run really pages (a NUL byte
+// is Ctrl-@, not the PC's extended-key prefix).
 TEST(ReliabilityKeys, ValgrindRunTypesWhatATerminalSends) {
   std::ifstream makefile(std::string(QV_SOURCE_DIR) + "/Makefile");
   ASSERT_TRUE(makefile) << "the Makefile beside the sources";
   std::string line, format;
+  const std::string typer = "tools/run_in_terminal.py '";
   while (std::getline(makefile, line)) {
-    const size_t at = line.find("printf '");
-    if (at == std::string::npos || line.find("| valgrind") == std::string::npos) continue;
-    const size_t from = at + 8;
+    const size_t at = line.find(typer);
+    if (at == std::string::npos) continue;
+    const size_t from = at + typer.size();
     format = line.substr(from, line.find('\'', from) - from);
   }
   ASSERT_FALSE(format.empty()) << "the keys of the valgrind run";
