@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/short_names.h"
+
 namespace qv {
 
 inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
@@ -19,12 +21,6 @@ inline std::string UpperString(std::string s) {
 inline std::string LowerString(std::string s) {
   for (char& c : s) c = LowerAscii(c);
   return s;
-}
-inline bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  return true;
 }
 
 inline bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }

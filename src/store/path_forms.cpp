@@ -16,19 +16,6 @@ bool IsDrivePrefix(const std::string& d) {
   return (n >= 1 && d[n - 1] == ':') || (n >= 2 && d[n - 2] == ':');
 }
 
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto up = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; };
-    if (up(a[i]) != up(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-namespace {
-
 // The rule, component by component from the last; aliases, where given,
 // replace the components the rule shortened.
 std::string BuildShortForm(const std::string& path, const std::vector<PathAlias>* aliases,
@@ -43,7 +30,7 @@ std::string BuildShortForm(const std::string& path, const std::vector<PathAlias>
       if (aliases) {
         const size_t start = p.dir.size(), end = rest.size();
         for (const PathAlias& a : *aliases)
-          if (a.start == start && a.end == end && !EqualsIgnoringCase(a.alias, component))
+          if (a.start == start && a.end == end && !EqualIgnoringCase(a.alias, component))
             component = a.alias;
       }
     }
