@@ -48,17 +48,22 @@ fuzz:
 # viewer reads no key: it writes the page to standard output, as in a pipe.
 # On a terminal of its own it is typed the bytes a terminal sends for PgDn,
 # PgDn, Tab, Tab, End, PgUp and Esc; memcheck's report goes to
-# $(BUILD)/valgrind-keys.log.
-valgrind: build
+# $(VALGRIND_BUILD)/valgrind-keys.log.
+# It runs a build of its own, linked against the shared libraries: memcheck
+# cannot replace malloc in a static program.
+VALGRIND_BUILD := build-valgrind
+valgrind:
+	cmake -S . -B $(VALGRIND_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_STATIC=OFF -DQV_BENCH=OFF
+	cmake --build $(VALGRIND_BUILD) -j $(JOBS) --target quenlow quenlow_tests
 	valgrind --error-exitcode=9 --leak-check=full --errors-for-leak-kinds=definite \
-	  ./$(BUILD)/quenlow_tests --gtest_filter='-ReliabilityInput.Sparse*:ReliabilityInput.Piece*:ReliabilityLoad.Giga*:LayoutBulk.*'
-	python3 -c "import sys; sys.stdout.write('<html><title>Big</title><body>' + ''.join('<p>Paragraph %d <b>bold</b> &amp; &#1040; <a href=\"#a%d\">link</a> words to fill the line.<a name=\"a%d\"></a>\n' % (i, i, i) for i in range(60000)) + '</body></html>')" > $(BUILD)/valgrind-big.htm
+	  ./$(VALGRIND_BUILD)/quenlow_tests --gtest_filter='-ReliabilityInput.Sparse*:ReliabilityInput.Piece*:ReliabilityLoad.Giga*:LayoutBulk.*'
+	python3 -c "import sys; sys.stdout.write('<html><title>Big</title><body>' + ''.join('<p>Paragraph %d <b>bold</b> &amp; &#1040; <a href=\"#a%d\">link</a> words to fill the line.<a name=\"a%d\"></a>\n' % (i, i, i) for i in range(60000)) + '</body></html>')" > $(VALGRIND_BUILD)/valgrind-big.htm
 	valgrind --error-exitcode=9 --leak-check=full --errors-for-leak-kinds=definite \
-	  ./$(BUILD)/quenlow $(BUILD)/valgrind-big.htm </dev/null >/dev/null
+	  ./$(VALGRIND_BUILD)/quenlow $(VALGRIND_BUILD)/valgrind-big.htm </dev/null >/dev/null
 	tools/run_in_terminal.py '\033[6~\033[6~\t\t\033[F\033[5~\033' \
 	  valgrind -q --error-exitcode=9 --leak-check=full --errors-for-leak-kinds=definite \
-	  --log-file=$(BUILD)/valgrind-keys.log ./$(BUILD)/quenlow $(BUILD)/valgrind-big.htm \
-	  || { cat $(BUILD)/valgrind-keys.log; exit 1; }
+	  --log-file=$(VALGRIND_BUILD)/valgrind-keys.log ./$(VALGRIND_BUILD)/quenlow $(VALGRIND_BUILD)/valgrind-big.htm \
+	  || { cat $(VALGRIND_BUILD)/valgrind-keys.log; exit 1; }
 
 fuzz-short:
 	tests/fuzz/run_short.sh 60
@@ -67,4 +72,4 @@ bench: build
 	bench/run.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN) build-fuzz
+	rm -rf $(BUILD) $(ASAN) build-fuzz $(VALGRIND_BUILD)
