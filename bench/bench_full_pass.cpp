@@ -146,20 +146,20 @@ int32_t OpenAndPass(qv::Viewer& v, const std::string& dosPath) {
   qv::DrawPage(v, 0);
 
   // As the document loop runs it: cells dropped, scan tables pinned.
-  int16_t& n = v.lines.TopLine;
-  n = int16_t(v.geometry.ViewRows - 2);
+  int32_t& n = v.lines.TopLine;
+  n = int32_t(v.geometry.ViewRows) - 2;
   const qv::CellWriterProc writer = v.screen.CellWriter;
   v.screen.CellWriter = qv::DropCell;
   qv::PinScanTables(v);
   if (!qv::FullPassInPieces(v)) {
     do {
-      qv::LayoutLine(v, 1, n);
-      n = int16_t(n + 1);
+      qv::LayoutLine(v, 1, int16_t(n));
+      ++n;
     } while (qv::LineStart(v, n) < qv::NoLine && n < qv::MaxLines);
   }
   qv::UnpinScanTables(v);
   v.screen.CellWriter = writer;
-  v.lines.LineCount = n >= qv::MaxLines ? int16_t(qv::MaxLines - 1) : n;
+  v.lines.LineCount = n >= qv::MaxLines ? int32_t(qv::MaxLines - 1) : n;
   const int32_t reached = qv::LineStart(v, std::min<int>(n, qv::MaxLines));
   const int32_t covered = reached < qv::NoLine ? reached : v.doc.DocEnd;
   qv::SetLineStart(v, std::min<int>(n, qv::MaxLines), qv::NoLine);

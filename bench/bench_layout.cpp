@@ -166,13 +166,13 @@ int64_t LayOutDocument(qv::Viewer& v, const std::string& dosPath) {
   v.layout.LinkCount = 0;
   v.screen.ScreenOutput = false;
   qv::DrawPage(v, 0);
-  int16_t& n = v.lines.TopLine;
-  n = int16_t(v.geometry.ViewRows - 2);
+  int32_t& n = v.lines.TopLine;
+  n = int32_t(v.geometry.ViewRows) - 2;
   do {
-    qv::LayoutLine(v, 1, n);
-    n = int16_t(n + 1);
+    qv::LayoutLine(v, 1, int16_t(n));
+    ++n;
   } while (qv::HasLine(v, n) && n < qv::MaxLines);
-  v.lines.LineCount = n >= qv::MaxLines ? int16_t(qv::MaxLines - 1) : n;
+  v.lines.LineCount = n >= qv::MaxLines ? int32_t(qv::MaxLines - 1) : n;
   qv::SetLineStart(v, n < qv::MaxLines ? n : qv::MaxLines, qv::NoLine);
   const int64_t laid = v.doc.DocEnd;
   qv::CloseDocument(v, v.doc.DocHandle);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -147,11 +148,48 @@ struct BlockCache {
 // lines -1 to 10000 (LineStart, flags, style).
 constexpr uint16_t LineTableBytes = 60100;
 
+// A point of the full pass from which the layout can be taken up again
+// exactly as the pass had it there: the line's entry and the state that
+// outlasts lines (FrameMode, and LinkCount, which the selection's style
+// depends on; ScriptDepth starts every line at 0).
+struct LineCheckpoint {
+  int32_t line = 0;  // document line
+  int32_t start = 0;
+  uint8_t flags = 0x40;
+  uint8_t style = 0x80;
+  bool FrameMode = false;
+  int16_t LinkCount = 0;
+};
+
+// What the opening's layout found the line starts with: the line table
+// keeps those starts whatever F8 and Ctrl-Q do later, so a window laid out
+// again takes them from here, not from what the viewer shows now.
+struct OpeningLayout {
+  std::array<uint8_t, 256> DisplayMap{};
+  int16_t EncodingIndex = 0;
+  bool QuotedMode = false;
+};
+
 struct LineTable {
   FarPtr block;           // FFFF:0000 when it could not be obtained
   uint8_t* entries = nullptr;  // host view of the block (entry of line -1 first)
-  int16_t TopLine = 0;
-  int16_t LineCount = 0;
+  // Line numbers of the whole document (the full pass uses TopLine as its
+  // slot counter while it runs).
+  int32_t TopLine = 0;
+  int32_t LineCount = 0;
+  // A piece of more lines than the slots hold is seen through a window:
+  // slot k holds document line WindowBase + k, and the slots of lines
+  // WindowBase to WindowEnd hold the entries the full pass gave them.
+  bool Windowed = false;
+  int32_t WindowBase = 0;
+  int32_t WindowEnd = -1;
+  // Recorded by the full pass every CheckpointLines lines, and wherever a
+  // line starts CheckpointBytes past the last checkpoint.
+  std::deque<LineCheckpoint> checkpoints;
+  int64_t PassLine = 0;  // the document line the pass is at
+  int64_t NextCheckpointLine = 0;
+  int64_t NextCheckpointPos = 0;
+  OpeningLayout opening;
 };
 
 // The selected encoding and the byte-to-screen map built from it.

@@ -14,7 +14,7 @@ void PushEntry(Viewer& v, uint8_t kind, std::string path) {
   HistoryRing& h = v.history;
   h.HistoryPos = uint8_t((h.HistoryPos + 1) & RingMask);
   // The slot's old entry is dropped whole.
-  h.slots[h.HistoryPos] = HistoryEntry{kind, int32_t(v.lines.TopLine), std::move(path)};
+  h.slots[h.HistoryPos] = HistoryEntry{kind, v.lines.TopLine, std::move(path)};
 }
 
 }  // namespace
@@ -31,7 +31,8 @@ void PushPosition(Viewer& v) { PushEntry(v, 1, std::string()); }
 void GoBack(Viewer& v) {
   HistoryRing& h = v.history;
   const HistoryEntry& e = h.slots[h.HistoryPos];
-  v.lines.TopLine = int16_t(uint16_t(uint32_t(e.line) & 0xFFFF));
+  // The line of the whole document the view had at the top.
+  v.lines.TopLine = e.line;
   if (e.kind == 16) {
     v.doc.LastKey = 27;
     // Relative links of the restored page resolve against its own directory.

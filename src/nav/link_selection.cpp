@@ -13,10 +13,11 @@ namespace {
 
 constexpr size_t FragmentLimit = 100;
 
-// The line starts of the table run up to line MaxLines; further slots hold
-// no line.
-int32_t LineStartWithin(Viewer& v, int line) {
-  return LineStart(v, line > MaxLines ? MaxLines : line);
+// The line starts of a table that is no window run up to line MaxLines,
+// which stands for the lines after it.
+int32_t LineStartWithin(Viewer& v, int64_t line) {
+  if (v.lines.Windowed) return DocLineStart(v, line);
+  return DocLineStart(v, line > MaxLines ? MaxLines : line);
 }
 
 // Finds the selected link from the top line. Gives the position of the first
@@ -24,7 +25,7 @@ int32_t LineStartWithin(Viewer& v, int line) {
 // there or lies below the text rows shown.
 int32_t LocateSelectedLink(Viewer& v) {
   const std::string pattern = v.layout.FrameMode ? "<framesrc=" : "<ahref=";
-  int32_t pos = LineStart(v, v.lines.TopLine);
+  int32_t pos = DocLineStart(v, v.lines.TopLine);
   int32_t r = NotFound;
   int count = 0;
   do {
@@ -35,7 +36,7 @@ int32_t LocateSelectedLink(Viewer& v) {
   } while (count <= v.layout.SelectedLink && r != NotFound);
   if (r == NotFound) return NotFound;
   // The first line that is not visible lies under the key bar.
-  if (LineStartWithin(v, v.lines.TopLine + v.geometry.ViewRows - 2) < pos) return NotFound;
+  if (LineStartWithin(v, int64_t(v.lines.TopLine) + v.geometry.ViewRows - 2) < pos) return NotFound;
   return pos;
 }
 

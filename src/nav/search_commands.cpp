@@ -25,13 +25,7 @@ void ShowMatchLine(Viewer& v, int32_t r) {
   // The last line starting at or before the match goes to the top; of a
   // separator line and the line after it, which share their start, the
   // later one is taken. Slots without a line end the walk.
-  int n = 1;
-  while (n <= MaxLines) {
-    int32_t s = LineStart(v, n);
-    if (s == 0 || s > r) break;
-    ++n;
-  }
-  v.lines.TopLine = int16_t(n - 1);
+  v.lines.TopLine = MatchLine(v, r);
 }
 
 void SearchPrompt(Viewer& v) {
@@ -43,13 +37,12 @@ void SearchPrompt(Viewer& v) {
   pc.ConsoleClearToEndOfRow();
   v.search.SearchText.clear();
   v.search.SearchText = pc.ConsoleReadLine(126);
-  FindAndShow(v, v.search.SearchText, LineStart(v, v.lines.TopLine));
+  FindAndShow(v, v.search.SearchText, DocLineStart(v, v.lines.TopLine));
 }
 
 void SearchAgain(Viewer& v) {
-  // The view may rest on the last slot; past it there is no line to start from.
-  const int next = v.lines.TopLine + 1;
-  FindAndShow(v, v.search.SearchText, next <= MaxLines ? LineStart(v, next) : NoLine);
+  // The view may rest on the last line; past it there is no line to start from.
+  FindAndShow(v, v.search.SearchText, DocLineStart(v, int64_t(v.lines.TopLine) + 1));
 }
 
 }  // namespace qv

@@ -17,21 +17,14 @@ void ClearLineEntry(Viewer& v, int n) {
 }
 
 void ResetLineTable(Viewer& v) {
-  if (v.lines.entries == nullptr) return;
+  LineTable& t = v.lines;
+  t.Windowed = false;
+  t.WindowBase = 0;
+  t.WindowEnd = -1;
+  t.checkpoints.clear();
+  if (t.entries == nullptr) return;
   for (int n = -1; n <= MaxLines; ++n) ClearLineEntry(v, n);
   SetLineStart(v, 0, v.settings.BeginPos);
-}
-
-int16_t LineHoldingPosition(Viewer& v, int32_t pos) {
-  if (v.lines.entries == nullptr) return 0;
-  // Starts grow down the table; a line that starts where the next one does
-  // shows none of the bytes there, so the later one holds it.
-  int16_t found = 0;
-  for (int n = 1; n <= MaxLines && HasLine(v, n); ++n) {
-    if (LineStart(v, n) > pos) break;
-    found = int16_t(n);
-  }
-  return found;
 }
 
 }  // namespace qv

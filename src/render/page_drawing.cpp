@@ -26,26 +26,37 @@ const std::array<uint8_t, 161> KeyBar{
     'E', 0x0E, 'S', 0x0E, 'C', 0x0E, 'E', 0x70, 'x', 0x70, 'i', 0x70, 't', 0x70,  // ESC Exit
 };
 
-std::string PosIndicator(int16_t top, int16_t lineCount) {
-  auto right4 = [](int16_t n) {
+std::string PosIndicator(int32_t top, int32_t lineCount) {
+  // Four places, as long as the count fits them; a longer count widens
+  // both numbers alike, so the indicator keeps its width while scrolling.
+  const size_t places = std::max<size_t>(4, std::to_string(lineCount).size());
+  auto right = [places](int32_t n) {
     std::string s = std::to_string(n);
-    if (s.size() < 4) s.insert(0, 4 - s.size(), ' ');
+    if (s.size() < places) s.insert(0, places - s.size(), ' ');
     return s;
   };
-  return "[" + right4(top) + "/" + right4(lineCount) + "]" + char(0xDB);
+  return "[" + right(top) + "/" + right(lineCount) + "]" + char(0xDB);
 }
 
 namespace {
 
-// Lines outside the table's slots count as absent.
-bool DrawableLine(Viewer& v, int line) {
-  if (v.lines.entries == nullptr || line < 0 || line > MaxLines) return false;
-  return line == 0 || HasLine(v, line);
+// Lines outside the table's slots count as absent; in a window, so do the
+// lines it does not hold, and its last slot is never laid out (that would
+// slide the table).
+bool DrawableLine(Viewer& v, int64_t line) {
+  if (v.lines.entries == nullptr) return false;
+  if (v.lines.Windowed) {
+    const int64_t slot = line - v.lines.WindowBase;
+    return slot >= 0 && slot < MaxLines - 1 && WindowHolds(v, line, line) &&
+           (line == 0 || HasLine(v, int(slot)));
+  }
+  if (line < 0 || line > MaxLines) return false;
+  return line == 0 || HasLine(v, int(line));
 }
 
 }  // namespace
 
-void DrawPage(Viewer& v, int16_t top) {
+void DrawPage(Viewer& v, int32_t top) {
   const int W = ScreenWidth(v);
   const ScreenGeometry& g = v.geometry;
   std::vector<uint8_t>& cells = v.screen.cells;
@@ -63,9 +74,13 @@ void DrawPage(Viewer& v, int16_t top) {
   v.layout.CenterMode = false;
   v.layout.LinkCount = 0;
 
+  // A window holds the page's lines and the entry after them (the layout
+  // of the last one then writes nothing the pass did not).
+  if (v.lines.Windowed && top <= v.lines.LineCount)
+    BringIntoWindow(v, top, int64_t(top) + g.ViewRows - 1);
   for (int i = 0; i <= int(g.ViewRows) - 2; ++i) {
-    const int line = top + i;
-    if (DrawableLine(v, line)) LayoutLine(v, int16_t(i), int16_t(line));
+    const int64_t line = int64_t(top) + i;
+    if (DrawableLine(v, line)) LayoutLine(v, int16_t(i), int16_t(SlotOfLine(v, line)));
   }
 
   // The title row holds W cells; a longer title (a long path in the "not
@@ -90,14 +105,17 @@ void DrawPage(Viewer& v, int16_t top) {
 
   PlaceCursor(v, 0, uint8_t(v.pc.PeekByte(0x40, 0x84) + 1));
 
+  // Columns 1 to 12, and two more for every place the count has beyond
+  // four; the path follows and keeps its last column.
   const std::string pos = PosIndicator(top, v.lines.LineCount);
-  for (size_t j = 1; j <= 12 && j <= pos.size(); ++j)
+  const int wider = 2 * (std::max<int>(4, int(std::to_string(v.lines.LineCount).size())) - 4);
+  for (size_t j = 1; j <= size_t(12 + wider) && j <= pos.size(); ++j)
     PutBufferCell(v, uint16_t(j), 1, uint8_t(pos[j - 1]), 0xF7);
 
   const std::string& path = v.doc.CurrentPath;
-  const int shown = std::min<int>(W - 22, int(path.size()));
+  const int shown = std::min<int>(W - 22 - wider, int(path.size()));
   for (int j = 0; j < shown; ++j)
-    PutBufferCell(v, uint16_t(13 + j), 1, uint8_t(path[size_t(j)]), 0xFF);
+    PutBufferCell(v, uint16_t(13 + wider + j), 1, uint8_t(path[size_t(j)]), 0xFF);
 
   // One block move to video memory at VideoSeg:0000 (which already lies
   // below the rows kept free at the top).

@@ -102,12 +102,12 @@ bool MeetsSelection(const LayoutState& l, uint16_t count) {
   return uint16_t(uint16_t(l.SelectedLink) - uint16_t(l.LinkCount)) < count;
 }
 
-bool IsLine(Viewer& v, int16_t n) { return n < MaxLines && LineStart(v, n) < NoLine; }
+bool IsLine(Viewer& v, int n) { return n < MaxLines && LineStart(v, n) < NoLine; }
 
 }  // namespace
 
 bool FullPassInPieces(Viewer& v) {
-  int16_t& n = v.lines.TopLine;
+  int32_t& n = v.lines.TopLine;
   if (n < 0 || n >= MaxLines) return false;
   const int64_t begin = LineStart(v, n);
   const int64_t end = v.doc.DocEnd;
@@ -152,6 +152,7 @@ bool FullPassInPieces(Viewer& v) {
         continue;  // the same line, against the next piece
       }
     }
+    NotePassLine(v, n);
     if (at != nullptr) {
       const PassPiece& piece = work.pieces[work.inUse];
       const bool inPiece = at + 1 < last;
@@ -166,13 +167,13 @@ bool FullPassInPieces(Viewer& v) {
         RecordNextLine(v, n, nextStart, nextFlags,
                        uint8_t((LineStyle(v, n) & at->keep) ^ at->flip));
       } else {
-        LayoutLine(v, 1, n);
+        LayoutLine(v, 1, int16_t(n));
       }
       if (++at == last) drop();
     } else {
-      LayoutLine(v, 1, n);
+      LayoutLine(v, 1, int16_t(n));
     }
-    n = int16_t(n + 1);
+    ++n;
   } while (IsLine(v, n));
   return true;
 }

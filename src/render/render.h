@@ -73,12 +73,61 @@ inline void RecordNextLine(Viewer& v, int n, int32_t start, uint8_t flags, uint8
 }
 
 // Interface 1: every entry NoLine, flags 40h, style 80h; LineStart(0) := BeginPos.
+// The table is no window then.
 void ResetLineTable(Viewer& v);
 // Resets one slot to NoLine, 40h, 80h.
 void ClearLineEntry(Viewer& v, int n);
-// The line of the table that holds the byte at pos: the last recorded line
-// that starts at or before it (0 when none does).
-int16_t LineHoldingPosition(Viewer& v, int32_t pos);
+// ---- the line window over a piece of more lines than the slots hold -------
+// The full pass records a checkpoint every CheckpointLines lines, and at the
+// first line that starts CheckpointBytes or more past the last one, so that
+// laying a window out again reads little whatever the lines hold.
+constexpr int64_t CheckpointLines = 4096;
+constexpr int64_t CheckpointBytes = 1 << 20;
+// Before the full pass (TopLine its counter, on the first page's last line):
+// the settings the opening lays out with, and the first checkpoint, line 0
+// as the first page laid it out.
+void BeginCheckpoints(Viewer& v);
+void RecordCheckpoint(Viewer& v, int n);
+// A step of the full pass, once for every line before it is laid out or
+// stepped over (slot n): a checkpoint when one is due.
+inline void NotePassLine(Viewer& v, int n) {
+  LineTable& t = v.lines;
+  if (t.PassLine >= t.NextCheckpointLine || int64_t(LineStart(v, n)) >= t.NextCheckpointPos)
+    RecordCheckpoint(v, n);
+  ++t.PassLine;
+}
+// After the full pass, slot n holding no line: LineCount, and for a piece of
+// more lines than the table holds the window over lines 0 to 9998.
+void EndFullPass(Viewer& v, int n);
+// Whether the window holds the entries of document lines first to last.
+bool WindowHolds(const Viewer& v, int64_t first, int64_t last);
+// Brings the entries of document lines first to last into the slots, laying
+// the window out again from the nearest checkpoint before first when they
+// are not there (lines past LineCount are not sought). False when they
+// cannot all be had. A table of at most 10000 lines is no window: true for
+// lines -1 to 10000.
+bool BringIntoWindow(Viewer& v, int64_t first, int64_t last);
+// The slot that holds a document line (the line itself in a table that is
+// no window).
+inline int64_t SlotOfLine(const Viewer& v, int64_t line) {
+  return v.lines.Windowed ? line - v.lines.WindowBase : line;
+}
+// The start of a document line, moving the window to it; NoLine where no
+// line is (and outside slots -1 to 10000 of a table that is no window).
+int32_t DocLineStart(Viewer& v, int64_t line);
+// The line that holds the byte at document position pos: the last line
+// from 1 on that starts at or before it (the later of a separator line and
+// the line after it, which share their start), 0 when none does.
+int32_t LineHoldingPosition(Viewer& v, int32_t pos);
+// The line the search puts at the top for a match at pos: the line that
+// holds it, where a line after line 0 that starts at 0 ends the walk too.
+int32_t MatchLine(Viewer& v, int32_t pos);
+// The slots were used for something else (the export): the window holds
+// nothing until it is laid out again.
+void ForgetWindow(Viewer& v);
+// Whether the viewer shows the document with the encoding and the
+// quoted-printable setting it was laid out with at opening.
+bool ShowsAsOpened(const Viewer& v);
 
 // ---- code tables and encoding detection ----------------------------------
 extern const std::array<std::array<uint8_t, 256>, 4> CodeTable;
@@ -190,7 +239,9 @@ int32_t FindText(Viewer& v, const std::string& pattern, int32_t start);
 
 // ---- page drawing ---------------------------------------------------------
 extern const std::array<uint8_t, 161> KeyBar;  // length 160, then the cells
-void DrawPage(Viewer& v, int16_t top);
-std::string PosIndicator(int16_t top, int16_t lineCount);
+void DrawPage(Viewer& v, int32_t top);
+// "[top/count]" and a full block; each number right-aligned in four
+// places, or in as many as LineCount has digits when it has more.
+std::string PosIndicator(int32_t top, int32_t lineCount);
 
 }  // namespace qv

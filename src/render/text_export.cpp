@@ -68,6 +68,21 @@ bool ExportsOntoItself(Viewer& v, const std::string& name) {
   return docHost == outHost;
 }
 
+// Every line of a window's piece, shown otherwise than it was opened: the
+// line starts of the opening, laid out with what the viewer shows now, each
+// as line 0 of a sliding export (its line ends come out the same).
+void ExportThroughWindow(Viewer& v) {
+  ExportState& e = v.exporting;
+  for (int64_t line = 0; !e.failed; ++line) {
+    if (!BringIntoWindow(v, line, line + 1)) break;
+    const int64_t slot = line - v.lines.WindowBase;
+    if (slot > MaxLines - 2) break;  // lines this far past the end stay out
+    LayoutLine(v, 0, int16_t(slot));
+    --e.OutRow;
+    if (DocLineStart(v, line + 1) >= NoLine) break;
+  }
+}
+
 }  // namespace
 
 void PutExportLineEnd(Viewer& v) {
@@ -164,12 +179,26 @@ void WriteExportBody(Viewer& v) {
   e.OutRow = 1;
   int i = 0;
   PinScanTables(v);
-  // A large piece in convert mode is laid out on every core.
-  if (!ExportInPieces(v)) {
+  // A window's piece shown as it was opened is laid out afresh, as convert
+  // mode does: the same lines, the same characters. It is laid out line by
+  // line, not by helpers, since the viewer goes on with what laying out
+  // every line leaves (the title of the last TITLE tag).
+  const bool windowed = v.lines.Windowed;
+  const bool sliding = ExportsAndEnds(v.settings) || (windowed && ShowsAsOpened(v));
+  if (windowed && sliding) {
+    ClearLineEntry(v, 0);
+    SetLineStart(v, 0, v.settings.BeginPos);
+    ClearLineEntry(v, 1);
+    ClearLineEntry(v, 2);
+  }
+  if (windowed && !sliding) {
+    ExportThroughWindow(v);
+  } else if (!ExportInPieces(v)) {
+    // A large piece in convert mode is laid out on every core.
     do {
       LayoutLine(v, int16_t(i), int16_t(i));
       ++i;
-      if (ExportsAndEnds(v.settings)) {
+      if (sliding) {
         SlideExportWindow(v);
         i = 0;
         --e.OutRow;
@@ -177,6 +206,7 @@ void WriteExportBody(Viewer& v) {
       // A disk that is full stops the export; the rest would be lost anyway.
     } while (!e.failed && i <= MaxLines && HasLine(v, i));
   }
+  if (windowed && sliding) ForgetWindow(v);
   UnpinScanTables(v);
   FlushExport(v);
   v.screen.CellWriter = PutBufferCell;

@@ -12,12 +12,6 @@ namespace qv {
 
 namespace {
 
-// Line starts of slots that do not exist read as "no line".
-int32_t StartOfLine(Viewer& v, int n) {
-  if (n < -1 || n > MaxLines) return NoLine;
-  return LineStart(v, n);
-}
-
 // The piece end: BeginPos + PieceLen, held inside the signed 32-bit range.
 int32_t PieceEnd(const Settings& s) {
   int64_t end = int64_t(s.BeginPos) + int64_t(s.PieceLen);
@@ -31,7 +25,7 @@ void OpenAndLayOut(Viewer& v, const std::string& path, const std::string& fragme
   l.PreMode = true;
   l.FrameMode = false;
   l.ScriptDepth = 0;
-  int16_t keptTop = v.lines.TopLine;
+  const int32_t keptTop = v.lines.TopLine;
 
   // The 8.3 form is what is opened: for a long name, the alias of the
   // entry that name names, so that colliding names open their own files.
@@ -92,31 +86,35 @@ void OpenAndLayOut(Viewer& v, const std::string& path, const std::string& fragme
 
 void LayOutWholePiece(Viewer& v) {
   // TopLine is the pass's counter: the layout of slot 9999 steps it back by
-  // one, so a long piece is read to its end.
+  // one, so a long piece is read to its end, leaving checkpoints on the way
+  // from which any of its lines can be laid out again.
   // Its cells would land in a row that the next DrawPage fills again
   // before anything shows it, so they are not written at all.
-  int16_t& n = v.lines.TopLine;
-  n = int16_t(v.geometry.ViewRows - 2);
+  int32_t& n = v.lines.TopLine;
+  n = int32_t(v.geometry.ViewRows) - 2;
+  BeginCheckpoints(v);
   const CellWriterProc writer = v.screen.CellWriter;
   v.screen.CellWriter = DropCell;
   PinScanTables(v);
   if (!FullPassInPieces(v)) {
     do {
-      LayoutLine(v, 1, n);
-      n = int16_t(n + 1);
-    } while (StartOfLine(v, n) < NoLine && n < MaxLines);
+      NotePassLine(v, n);
+      LayoutLine(v, 1, int16_t(n));
+      ++n;
+    } while (n < MaxLines && LineStart(v, n) < NoLine);
   }
   UnpinScanTables(v);
   v.screen.CellWriter = writer;
-  v.lines.LineCount = n >= MaxLines ? int16_t(MaxLines - 1) : n;
-  SetLineStart(v, std::min<int>(n, MaxLines), NoLine);
+  EndFullPass(v, n);
 }
 
 namespace {
 
 void DispatchKey(Viewer& v, uint8_t key, uint8_t scan, int16_t& newSelection) {
   LayoutState& l = v.layout;
-  int16_t& top = v.lines.TopLine;
+  int32_t& top = v.lines.TopLine;
+  // A window's lines go on to LineCount, a table's to its last slot.
+  const int64_t lastTop = v.lines.Windowed ? int64_t(v.lines.LineCount) : int64_t(MaxLines);
   const int step = int(v.geometry.ViewRows) - 3;
   if (key != 0) {
     switch (key) {
@@ -145,16 +143,16 @@ void DispatchKey(Viewer& v, uint8_t key, uint8_t scan, int16_t& newSelection) {
     case 65: SearchPrompt(v); break;
     case 66: CycleEncoding(v); break;
     case 71: top = 0; break;
-    case 72: if (top > 0) top = int16_t(top - 1); break;
-    case 73: top = int16_t(std::max(0, int(top) - step)); break;
-    case 79: top = int16_t(std::max(0, int(v.lines.LineCount) - 23)); break;
+    case 72: if (top > 0) --top; break;
+    case 73: top = int32_t(std::max<int64_t>(0, int64_t(top) - step)); break;
+    case 79: top = std::max(0, v.lines.LineCount - 23); break;
     case 80:
-      if (top < MaxLines && StartOfLine(v, top) < v.doc.DocEnd) top = int16_t(top + 1);
+      if (top < lastTop && DocLineStart(v, top) < v.doc.DocEnd) ++top;
       break;
     case 81: {
-      int t = std::min(int(top) + step, int(MaxLines));
-      while (StartOfLine(v, t) >= v.doc.DocEnd && t > 0) --t;
-      top = int16_t(t);
+      int64_t t = std::min(int64_t(top) + step, lastTop);
+      while (DocLineStart(v, t) >= v.doc.DocEnd && t > 0) --t;
+      top = int32_t(t);
       break;
     }
     case 90: SearchAgain(v); break;

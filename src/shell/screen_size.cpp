@@ -19,9 +19,8 @@ namespace {
 // The first byte of the top line, or the end of the piece when the view
 // stands past its last line.
 int32_t TopLineStart(Viewer& v) {
-  const int top = v.lines.TopLine;
-  if (top < 0 || top > MaxLines || !HasLine(v, top)) return v.doc.DocEnd;
-  return LineStart(v, top);
+  const int32_t start = DocLineStart(v, v.lines.TopLine);
+  return start < NoLine ? start : v.doc.DocEnd;
 }
 
 // The document laid out again from its first line, as at opening: the
@@ -59,7 +58,7 @@ void FollowScreenSize(Viewer& v) {
   const bool countFollowsRows =
       v.lines.LineCount <= std::max<int>(oldViewRows, v.geometry.ViewRows);
   if (!widthChanged && !countFollowsRows) return;
-  const int16_t keptTop = v.lines.TopLine;
+  const int32_t keptTop = v.lines.TopLine;
   LayOutAgain(v);
   v.lines.TopLine = widthChanged ? LineHoldingPosition(v, topStart) : keptTop;
 }

@@ -51,7 +51,7 @@ TEST(NavHistory, BackspaceOnAnEmptyRingOnlyMovesTheView) {
   EXPECT_EQ(v.history.HistoryPos, 0);
 }
 
-TEST(NavHistory, PositionEntriesKeepTheDocumentAndLineKeepsLow16Bits) {
+TEST(NavHistory, PositionEntriesKeepTheDocumentAndTheWholeLine) {
   NavFixture f;
   qv::Viewer& v = *f.viewer;
   qv::ResetHistory(v);
@@ -67,10 +67,14 @@ TEST(NavHistory, PositionEntriesKeepTheDocumentAndLineKeepsLow16Bits) {
   EXPECT_EQ(v.doc.LastKey, 8);  // the document stays open
   EXPECT_EQ(v.doc.CurrentPath, "C:\\SAME.HTM");
 
+  // A line of a document of more lines than 16 bits count comes back whole.
   v.history.slots[5] = qv::HistoryEntry{1, int32_t(0x0001FFFE), ""};
   v.history.HistoryPos = 5;
   qv::GoBack(v);
-  EXPECT_EQ(v.lines.TopLine, -2);
+  EXPECT_EQ(v.lines.TopLine, 0x0001FFFE);
+  v.lines.TopLine = 70000;
+  qv::PushPosition(v);
+  EXPECT_EQ(v.history.slots[5].line, 70000);
 }
 
 TEST(NavHistory, GoingBackChangesIntoTheDocumentsDirectory) {

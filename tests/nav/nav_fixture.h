@@ -25,7 +25,7 @@ namespace navtest {
 
 // What the viewer held when it asked for a key.
 struct NavSnapshot {
-  int16_t topLine = 0;
+  int32_t topLine = 0;
   std::string currentPath;
   uint8_t historyPos = 0;
   std::vector<std::string> rows;  // the whole screen, trailing blanks cut

@@ -130,13 +130,13 @@ class LayoutHarness {
 
   // The full pass as the document loop runs it, TopLine as its counter.
   void FullPass() {
-    int16_t& n = v->lines.TopLine;
+    int32_t& n = v->lines.TopLine;
     n = 0;
     do {
-      qv::LayoutLine(*v, 1, n);
-      n = int16_t(n + 1);
+      qv::LayoutLine(*v, 1, int16_t(n));
+      ++n;
     } while (qv::HasLine(*v, n) && n < qv::MaxLines);
-    v->lines.LineCount = n >= qv::MaxLines ? int16_t(qv::MaxLines - 1) : n;
+    v->lines.LineCount = n >= qv::MaxLines ? int32_t(qv::MaxLines - 1) : n;
     qv::SetLineStart(*v, n < qv::MaxLines ? n : qv::MaxLines, qv::NoLine);
   }
 

@@ -75,8 +75,11 @@ std::string LineTableLines(int n) {
   return s;
 }
 
-// The table as the whole program leaves it after opening the document.
-TEST(RenderLineTable, LongDocumentsKeepTheirLastLine) {
+// The table as the whole program leaves it after opening the document: a
+// table of 10000 lines holds them all and counts 9999, as it always did; a
+// longer piece counts every line and is seen through a window, whose slots
+// hold lines 0 to 9998 while the first page is shown.
+TEST(RenderLineTable, LongDocumentsCountEveryLine) {
   for (int count : {10000, 10001, 25000}) {
     RenderTempDir dir;
     const std::string text = LineTableLines(count);
@@ -88,11 +91,25 @@ TEST(RenderLineTable, LongDocumentsKeepTheirLastLine) {
     ASSERT_EQ(qv::RunViewer(v, {doc}), 0);
     // The block was given back at exit but still holds the entries.
     v.lines.entries = pc.At(v.lines.block.seg, 0);
-    EXPECT_EQ(v.lines.LineCount, 9999) << count;
     EXPECT_EQ(qv::LineStart(v, 9998), int32_t(text.find("row 9998"))) << count;
     const std::string last = "row " + std::to_string(count - 1);
-    EXPECT_EQ(qv::LineStart(v, 9999), int32_t(text.rfind(last))) << count;
-    EXPECT_FALSE(qv::HasLine(v, 10000));
+    if (count == 10000) {
+      EXPECT_FALSE(v.lines.Windowed);
+      EXPECT_EQ(v.lines.LineCount, 9999);
+      EXPECT_EQ(qv::LineStart(v, 9999), int32_t(text.rfind(last)));
+      EXPECT_FALSE(qv::HasLine(v, 10000));
+      continue;
+    }
+    EXPECT_TRUE(v.lines.Windowed) << count;
+    EXPECT_EQ(v.lines.LineCount, count) << count;
+    EXPECT_EQ(v.lines.WindowBase, 0) << count;
+    // The pass passed a checkpoint every few thousand lines, each at the
+    // start of its line.
+    ASSERT_GE(v.lines.checkpoints.size(), size_t(count / qv::CheckpointLines)) << count;
+    for (const qv::LineCheckpoint& c : v.lines.checkpoints) {
+      const std::string row = "row " + std::to_string(c.line);
+      EXPECT_EQ(c.start, int32_t(c.line == 0 ? 0 : text.find("\n" + row + "\n") + 1)) << c.line;
+    }
   }
 }
 

@@ -65,8 +65,8 @@ PassResult PassWith(const std::string& hostPath, bool quoted, int64_t least, int
   v.lines.LineCount = 0;
   qv::DrawPage(v, 0);
   v.screen.ScreenOutput = false;
-  int16_t& n = v.lines.TopLine;
-  n = int16_t(v.geometry.ViewRows - 2);
+  int32_t& n = v.lines.TopLine;
+  n = int32_t(v.geometry.ViewRows) - 2;
   v.screen.CellWriter = qv::DropCell;
   qv::PinScanTables(v);
   const bool inPieces = qv::FullPassInPieces(v);
@@ -76,8 +76,8 @@ PassResult PassWith(const std::string& hostPath, bool quoted, int64_t least, int
   }
   if (!inPieces) {
     do {
-      qv::LayoutLine(v, 1, n);
-      n = int16_t(n + 1);
+      qv::LayoutLine(v, 1, int16_t(n));
+      ++n;
     } while (n < qv::MaxLines && qv::LineStart(v, n) < qv::NoLine);
   }
   qv::UnpinScanTables(v);

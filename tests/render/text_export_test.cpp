@@ -75,7 +75,7 @@ TEST(RenderTextExport, SameCharactersAsThePage) {
   std::string want;
   for (size_t i = 0; i < lines.size(); ++i) want += (i ? "\r\n" : "") + lines[i];
 
-  const int16_t top = rig.v.lines.TopLine;
+  const int32_t top = rig.v.lines.TopLine;
   std::vector<uint8_t> table(rig.v.lines.entries, rig.v.lines.entries + 6 * 30);
   qv::ExportText(rig.v);
   const std::string got = RenderReadFile((dir.path / "page.txt").string());
@@ -111,7 +111,8 @@ TEST(RenderTextExport, LongTextConvertModeIsWhole) {
   EXPECT_EQ(RenderReadFile((dir.path / "big.txt").string()), want);
 }
 
-TEST(RenderTextExport, LongTextF4GivesTheLineTable) {
+// F4 writes every line of a long text, not the table's 10000 slots.
+TEST(RenderTextExport, LongTextF4IsWhole) {
   RenderTempDir dir;
   const std::string doc = dir.Write("big.dat", ExportNumberedLines(20000, false));
   ExportRun run;
@@ -119,8 +120,7 @@ TEST(RenderTextExport, LongTextF4GivesTheLineTable) {
   run.backend->Press(27);
   EXPECT_EQ(run.Run({doc}), 0);
   std::string want = kExportDefaultTitle + "\r\n";
-  for (int i = 0; i <= 9998; ++i) want += "\r\nline " + std::to_string(i);
-  want += "\r\nline 19999";
+  for (int i = 0; i < 20000; ++i) want += "\r\nline " + std::to_string(i);
   EXPECT_EQ(RenderReadFile((dir.path / "big.txt").string()), want);
 }
 
