@@ -68,11 +68,20 @@ class WholeTable {
     } while (n < int64_t(entries.size()) && entries[size_t(n)].start < qv::NoLine);
     lineCount = int32_t(n);
     Entry(n).start = qv::NoLine;
+    titleAfterPass = v.doc.DocTitle;
+    frameModeAfterPass = l.FrameMode;
     v.screen.CellWriter = qv::PutBufferCell;
     v.screen.ScreenOutput = true;
     l.SelectedLink = 0;
   }
   ~WholeTable() = default;
+
+  // The document opened again (after a step back in the history): the
+  // title and FrameMode are what the pass leaves.
+  void Reopened() {
+    rig.v.doc.DocTitle = titleAfterPass;
+    rig.v.layout.FrameMode = frameModeAfterPass;
+  }
 
   // The line search and the anchors put at the top for a match at pos.
   int64_t LineHolding(int64_t pos) const {
@@ -140,6 +149,8 @@ class WholeTable {
   std::vector<int16_t> linkCountAt;  // what the pass had at each of its lines
   std::vector<bool> frameModeAt;
   int32_t lineCount = 0;
+  std::string titleAfterPass;
+  bool frameModeAfterPass = false;
 
  private:
   RefEntry& Entry(int64_t n) {
@@ -193,12 +204,10 @@ struct WindowProgram {
     namespace fs = std::filesystem;
     fs::create_directories(dir.path / "prog");
     programPath = (dir.path / "prog" / "quenlow").string();
-    std::vector<uint8_t> image(1000, 0x90);
-    const char marker[8] = {'Q', 'N', 'L', 'C', 'O', 'L', 'O', 'R'};
-    image.insert(image.end(), marker, marker + 8);
-    const auto table = qv::DeliveredColourTable();
-    image.insert(image.end(), table.begin(), table.end());
-    dir.Write("prog/quenlow", std::string(image.begin(), image.end()));
+    std::string image(1000, '\x90');
+    image += "QNLCOLOR";
+    for (uint8_t b : qv::DeliveredColourTable()) image += char(b);
+    dir.Write("prog/quenlow", image);
     dir.Write("prog/quenlow.htm", "<HTML><TITLE>Help</TITLE><BODY>Help page</BODY></HTML>");
     dir.Write("prog/quenlow.ext", "");
     auto tb = std::make_unique<PageWatchBackend>(rows);
@@ -232,7 +241,7 @@ constexpr int kF4 = -62, kF7 = -65, kF8 = -66, kShiftF7 = -90, kTab = 9, kEnter 
 // Compares the page the viewer shows with the reference's page at the same
 // top line: the title row, the position indicator and every text row, with
 // their attributes, and the links counted. Gives the first difference.
-std::string PageDifference(WholeTable& whole, qv::Viewer& shown) {
+std::string PageDifference(WholeTable& whole, qv::Viewer& shown, int32_t shownCount) {
   const int64_t top = shown.lines.TopLine;
   whole.Draw(top, shown);
   const qv::ScreenReader got{shown.pc};
@@ -242,7 +251,7 @@ std::string PageDifference(WholeTable& whole, qv::Viewer& shown) {
   if (shown.layout.LinkCount != whole.rig.v.layout.LinkCount)
     return at + "links " + std::to_string(shown.layout.LinkCount) + " against " +
            std::to_string(whole.rig.v.layout.LinkCount);
-  const std::string indicator = qv::PosIndicator(int32_t(top), whole.lineCount);
+  const std::string indicator = qv::PosIndicator(int32_t(top), shownCount);
   if (got.Row(1).substr(0, indicator.size()) != indicator)
     return at + "status row \"" + got.Row(1) + "\" against \"" + indicator + "\"";
   for (int r = 0; r < rows; ++r) {
@@ -259,15 +268,23 @@ std::string PageDifference(WholeTable& whole, qv::Viewer& shown) {
 
 // Installs the page comparison on a program; counts the pages compared and
 // reports the first few differences.
+// The count shown is the whole layout's, but for a piece of exactly 10000
+// lines, whose table counts 9999 as it always did.
+// A page shown right after F4 (exportAt, counted from 0) follows the
+// reference's export too, which lays out every line as F4 does.
 struct PageChecks {
   int pages = 0;
   int failures = 0;
   std::vector<int64_t> tops;
+  int exportAt = -1;
+  std::string exported;
   void Watch(WindowProgram& program, WholeTable& whole) {
     program.backend->onPage = [this, &whole](qv::Viewer& v) {
+      if (pages == exportAt) exported = whole.Export(v);
       ++pages;
       tops.push_back(v.lines.TopLine);
-      const std::string diff = PageDifference(whole, v);
+      const int32_t count = whole.lineCount == qv::MaxLines ? qv::MaxLines - 1 : whole.lineCount;
+      const std::string diff = PageDifference(whole, v, count);
       if (!diff.empty() && ++failures <= 3) ADD_FAILURE() << diff;
     };
   }

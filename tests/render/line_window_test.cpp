@@ -16,6 +16,7 @@ const std::map<int, std::string> kMarks = {
     {1900, "<p>farlinkmark <a href=\"far.htm\">to the far page</a> "},
     {2500, "twinmark "},
     {2100, "<a name=\"deep\"></a>deepmark "},
+    {1500, "<title>A title far down</title>"},
 };
 constexpr int kBlocks = 3100;
 
@@ -165,11 +166,13 @@ TEST(RenderLineWindow, KeysReachEveryLine) {
   key(kEnter, deep);  // #deep, the first link of the first page
   key(kBackspace, 0);
   program.Keys({kEsc});
-  // The far page is not the big one: its page is left out of the checks.
+  // The far page is not the big one: its page is left out of the checks,
+  // and the big one is opened again after it.
   program.backend->onPage = [&, watch = program.backend->onPage](qv::Viewer& v) {
     if (v.doc.CurrentPath.find("FAR.HTM") != std::string::npos) {
       checks.tops.push_back(v.lines.TopLine);
       EXPECT_NE(qv::ScreenReader{v.pc}.Row(2).find("the far page"), std::string::npos);
+      whole.Reopened();
       return;
     }
     watch(v);
@@ -178,6 +181,158 @@ TEST(RenderLineWindow, KeysReachEveryLine) {
   EXPECT_EQ(checks.failures, 0);
   EXPECT_EQ(checks.tops, want);
   EXPECT_EQ(final, N - 2);
+}
+
+}  // namespace
+
+namespace {
+
+// F4 writes every line of the piece: as opened, the file -C writes; after
+// F8 and Ctrl-Q, the lines of the opening laid out as the viewer shows them.
+TEST(RenderLineWindow, ExportWritesEveryLine) {
+  Opened o(TheDocument());
+  const std::string txt = (o.dir.path / "big.txt").string();
+  {
+    WindowProgram convert(o.dir);
+    ASSERT_EQ(convert.Run({"-C", o.path}), 0);
+  }
+  const std::string converted = RenderReadFile(txt);
+  ASSERT_GT(converted.size(), 2000000u);
+  std::filesystem::remove(txt);
+  {
+    // The reference draws the pages the viewer draws: the title in force
+    // is the one they leave.
+    WindowProgram program(o.dir);
+    PageChecks checks;
+    checks.exportAt = 3;
+    checks.Watch(program, *o.whole);
+    program.Keys({kEnd, kPgUp, kF4, kEsc});
+    ASSERT_EQ(program.Run({o.path}), 0);
+    EXPECT_EQ(checks.failures, 0);
+    EXPECT_TRUE(RenderReadFile(txt) == converted);
+    EXPECT_TRUE(checks.exported == converted);
+    // The export used the slots: the window comes back for the next page.
+    EXPECT_EQ(program.viewer->lines.TopLine, o.whole->lineCount - 23 - 21);
+  }
+  std::filesystem::remove(txt);
+  {
+    WindowProgram program(o.dir);
+    PageChecks checks;
+    checks.exportAt = 4;
+    checks.Watch(program, *o.whole);
+    program.Keys({kEnd, kF8, kCtrlQ, kF4, kPgUp, kEsc});
+    ASSERT_EQ(program.Run({o.path}), 0);
+    EXPECT_EQ(checks.failures, 0);
+    const std::string written = RenderReadFile(txt);
+    EXPECT_TRUE(written == checks.exported);
+    EXPECT_FALSE(written == converted);  // "=41" shows as "A" now
+  }
+}
+
+// The line starts stay those of the opening whatever F8 and Ctrl-Q did
+// since: a window laid out again after them gives the pages of the whole
+// document's opening layout, drawn as the viewer now draws.
+TEST(RenderLineWindow, WindowsKeepTheOpeningsLineStarts) {
+  Opened o(TheDocument(), "big.htm", {"-Q"});
+  WindowProgram program(o.dir);
+  PageChecks checks;
+  checks.Watch(program, *o.whole);
+  program.Keys({kF8, kCtrlQ, kEnd, kPgUp, kPgUp, kHome, kPgDn});
+  program.backend->PressExtended(65);
+  program.backend->Type("twinmark\r");
+  program.Keys({kShiftF7, kCtrlQ, kF8, kF8, kPgUp, kHome, kEnd, kEsc});
+  ASSERT_EQ(program.Run({"-Q", o.path}), 0);
+  EXPECT_EQ(checks.failures, 0);
+  EXPECT_EQ(checks.pages, 16);
+}
+
+// A FRAME far down: after the pass FrameMode is on for every page, while
+// the entries before it carry the link styles the pass gave them.
+TEST(RenderLineWindow, FrameModeFromFarDown) {
+  Opened o(WindowDocument(1400, 77, {{1000, "<frame src=\"f.htm\">"}}));
+  WholeTable& whole = *o.whole;
+  // The FRAME lies beyond the first window: the pages before it are laid
+  // out again from checkpoints the pass left before FrameMode went on.
+  ASSERT_GT(whole.lineCount, 20000);
+  ASSERT_GT(std::find(whole.frameModeAt.begin(), whole.frameModeAt.end(), true) -
+                whole.frameModeAt.begin(),
+            qv::MaxLines + qv::CheckpointLines);
+  WindowProgram program(o.dir);
+  PageChecks checks;
+  checks.Watch(program, whole);
+  for (int i = 0; i < whole.lineCount / 21 + 1; ++i) program.Keys({i % 50 == 0 ? kTab : kPgDn});
+  program.Keys({kEsc});
+  ASSERT_EQ(program.Run({o.path}), 0);
+  EXPECT_EQ(checks.failures, 0);
+  bool before = false, after = false;
+  for (const qv::LineCheckpoint& c : program.viewer->lines.checkpoints) {
+    before |= c.line > 0 && !c.FrameMode;
+    after |= c.FrameMode;
+  }
+  EXPECT_TRUE(before && after);
+  EXPECT_TRUE(program.viewer->layout.FrameMode);
+  // Lines before the FRAME start inside links.
+  int linked = 0;
+  for (size_t n = 1; n < whole.entries.size() && !whole.frameModeAt[std::min(n, whole.frameModeAt.size() - 1)]; ++n)
+    linked += (whole.entries[n].style & 0x10) != 0;
+  EXPECT_GT(linked, 100);
+}
+
+// The helpers of the full pass step over lines instead of laying them
+// out: the checkpoints come out as line by line.
+TEST(RenderLineWindow, CheckpointsOnEveryCoreAsOnOne) {
+  Opened o(TheDocument());
+  std::vector<std::vector<int64_t>> runs;
+  for (int64_t least : {INT64_MAX, int64_t(0)}) {
+    WindowProgram program(o.dir);
+    program.viewer->exporting.LeastForPieces = least;
+    program.viewer->exporting.PassPieceBytes = 20000;
+    program.Keys({kEsc});
+    ASSERT_EQ(program.Run({o.path}), 0);
+    std::vector<int64_t> run = {program.viewer->lines.LineCount};
+    for (const qv::LineCheckpoint& c : program.viewer->lines.checkpoints)
+      run.insert(run.end(), {c.line, c.start, c.flags, c.style, c.FrameMode, c.LinkCount});
+    runs.push_back(run);
+  }
+  EXPECT_GT(runs[0].size(), 80u);
+  EXPECT_TRUE(runs[0] == runs[1]);
+}
+
+// Numbered text lines, the last without a line end.
+std::string Rows(int from, int count) {
+  std::string s;
+  for (int i = from; i < from + count; ++i) s += "row " + std::to_string(i) + (i + 1 < from + count ? "\n" : "");
+  return s;
+}
+
+// A piece of exactly 10000 lines is shown as it always was (9999 counted);
+// one more line and it is seen through the window, every line counted.
+TEST(RenderLineWindow, TenThousandLinesAndOneMore) {
+  struct Case {
+    int lines;
+    int32_t count;
+    const char* endStatus;
+  };
+  for (const Case& c : {Case{10000, 9999, "[9976/9999]\xDB"}, Case{10001, 10001, "[ 9978/10001]\xDB"}}) {
+    SCOPED_TRACE(c.lines);
+    const std::string doc = Rows(0, c.lines);
+    Opened o(doc, "rows.asc");
+    WindowProgram program(o.dir);
+    PageChecks checks;
+    checks.Watch(program, *o.whole);
+    std::string status;
+    program.Keys({kEnd, kDown, kDown, kDown, kPgDn, kUp, kF4, kHome, kEsc});
+    ASSERT_EQ(program.Run({o.path}), 0);
+    EXPECT_EQ(checks.failures, 0);
+    EXPECT_EQ(program.viewer->lines.Windowed, c.lines > qv::MaxLines);
+    EXPECT_EQ(program.viewer->lines.LineCount, c.count);
+    const std::vector<int64_t> want = {0, c.count - 23, c.count - 22, c.count - 21, c.count - 20,
+                                       c.lines - 1, c.lines - 2, c.lines - 2, 0};
+    EXPECT_EQ(checks.tops, want);
+    std::string text = " No Title" + std::string(11, ' ') + "\r\n";
+    for (int i = 0; i < c.lines; ++i) text += "\r\nrow " + std::to_string(i);
+    EXPECT_TRUE(RenderReadFile((o.dir.path / "rows.txt").string()) == text);
+  }
 }
 
 }  // namespace
