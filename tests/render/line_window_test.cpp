@@ -336,3 +336,71 @@ TEST(RenderLineWindow, TenThousandLinesAndOneMore) {
 }
 
 }  // namespace
+
+namespace {
+
+// A piece set with -B and -L holds more lines than the table: it is seen
+// whole through the window, and F4 writes the file -C writes for it.
+TEST(RenderLineWindow, PieceOfALongerFile) {
+  const std::string doc = Rows(0, 40000);
+  const size_t from = doc.find("row 5000\n");
+  const size_t to = doc.find("row 31000\n");
+  const std::vector<std::string> piece = {"-B" + std::to_string(from),
+                                          "-L0x" + [&] {
+                                            char hex[16];
+                                            std::snprintf(hex, sizeof hex, "%zx", to - from);
+                                            return std::string(hex);
+                                          }()};
+  Opened o(doc, "piece.asc", piece);
+  WholeTable& whole = *o.whole;
+  EXPECT_EQ(whole.lineCount, 26001);  // rows 5000 to 30999 and the empty line after
+  const std::string txt = (o.dir.path / "piece.txt").string();
+  {
+    WindowProgram convert(o.dir);
+    ASSERT_EQ(convert.Run(o.Args({"-C", piece[0], piece[1]})), 0);
+  }
+  const std::string converted = RenderReadFile(txt);
+  std::filesystem::remove(txt);
+  WindowProgram program(o.dir);
+  PageChecks checks;
+  checks.Watch(program, whole);
+  program.Keys({kEnd, kPgUp, kF4, kHome});
+  program.backend->PressExtended(65);
+  program.backend->Type("row 2900\r");  // row 29000 first, in the piece
+  program.Keys({kShiftF7, kPgDn, kPgDn, kEsc});
+  ASSERT_EQ(program.Run(o.Args(piece)), 0);
+  EXPECT_EQ(checks.failures, 0);
+  const int64_t row29000 = 29000 - 5000;
+  const std::vector<int64_t> want = {0, 26001 - 23, 26001 - 44, 26001 - 44, 0, row29000,
+                                     row29000 + 1, row29000 + 22, row29000 + 43};
+  EXPECT_EQ(checks.tops, want);
+  EXPECT_TRUE(RenderReadFile(txt) == converted);
+  EXPECT_NE(converted.find("\r\nrow 30999"), std::string::npos);
+}
+
+// A piece that begins before the file (a negative -B) can have a line that
+// starts at 0 after line 0, which ends the search's walk as the design's
+// walk does: the match is shown from line 0, in a window as in a table.
+TEST(RenderLineWindow, PieceBeginningBeforeTheFile) {
+  for (int rows : {3000, 15000}) {
+    SCOPED_TRACE(rows);
+    const std::string doc = Rows(0, rows);
+    Opened o(doc, "early.asc", {"-B0xFFFFFFB0"});  // -80: line 0 is 80 bytes before the file
+    WholeTable& whole = *o.whole;
+    ASSERT_EQ(whole.entries[1].start, 0);
+    WindowProgram program(o.dir);
+    PageChecks checks;
+    checks.Watch(program, whole);
+    program.Keys({kEnd});
+    program.backend->PressExtended(65);
+    program.backend->Type("row " + std::to_string(rows - 5) + "\r");
+    program.Keys({kEnd, kShiftF7, kEsc});
+    ASSERT_EQ(program.Run(o.Args({"-B0xFFFFFFB0"})), 0);
+    EXPECT_EQ(checks.failures, 0);
+    const std::vector<int64_t> want = {0, whole.lineCount - 23, 0, whole.lineCount - 23, 0};
+    EXPECT_EQ(checks.tops, want);
+    EXPECT_EQ(whole.LineHolding(PositionOf(doc, "row " + std::to_string(rows - 5))), 0);
+  }
+}
+
+}  // namespace
