@@ -31,9 +31,39 @@ TEST(RenderPageDrawing, KeyBarIsStoredCellsWithFixedAttributes) {
 }
 
 TEST(RenderPageDrawing, PositionIndicator) {
-  EXPECT_EQ(qv::PosIndicator(21, 380), std::string("[  21/ 380]\xDB"));
-  EXPECT_EQ(qv::PosIndicator(0, 0), std::string("[   0/   0]\xDB"));
-  EXPECT_EQ(qv::PosIndicator(9999, 9999), std::string("[9999/9999]\xDB"));
+  struct Case {
+    int32_t top, count;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {21, 380, "[  21/ 380]\xDB"},
+      {0, 0, "[   0/   0]\xDB"},
+      {9999, 9999, "[9999/9999]\xDB"},
+      // Four places while the count fits them, as the table always had;
+      // a top line past them runs over.
+      {10000, 9999, "[10000/9999]\xDB"},
+      // A longer count widens both numbers alike.
+      {0, 10001, "[    0/10001]\xDB"},
+      {9978, 10001, "[ 9978/10001]\xDB"},
+      {1234567, 2345678, "[1234567/2345678]\xDB"},
+      {7, 2147483646, "[         7/2147483646]\xDB"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(qv::PosIndicator(c.top, c.count), std::string(c.shown));
+}
+
+// A wider indicator moves the path to the right by as many columns, which
+// keeps its last column where it was.
+TEST(RenderPageDrawing, WiderIndicatorShiftsThePath) {
+  RenderTempDir dir;
+  RenderRig rig;
+  rig.Open(dir.Write("lines.txt", "a\n"));
+  rig.v.doc.CurrentPath = "C:\\" + std::string(70, 'P');
+  rig.v.lines.LineCount = 123456;
+  qv::DrawPage(rig.v, 99999);
+  const std::string status = rig.ScreenRow(1);
+  EXPECT_EQ(status.substr(0, 16), std::string("[ 99999/123456]\xDB"));
+  EXPECT_EQ(status.substr(16, 54), rig.v.doc.CurrentPath.substr(0, 54));
+  EXPECT_EQ(status.substr(70), std::string(10, ' '));
 }
 
 std::string PageNumberedLines(int n) {
