@@ -5,6 +5,10 @@
   measure.py timev FILE                     -> "elapsed_s maxrss_kb" from /usr/bin/time -v
   measure.py open  SOCK CMD... [--viewer]   -> first-page and full-pass times in tmux
   measure.py search SOCK WORD CMD...        -> F7 search time in tmux (the viewer only)
+  measure.py window SOCK KIND WORD LAST TIMEFILE CMD...
+                                            -> a large page in tmux (KIND quenlow or less):
+                                               first page, end of the full pass, End,
+                                               a search from the top, peak RSS
   measure.py table WORKDIR                  -> the result table (markdown) on stdout
 """
 
@@ -182,6 +186,99 @@ def search_timing(sock, word, cmd, limit):
         t.close()
 
 
+def window_timing(sock, kind, word, last, timefile, cmd, limit):
+    """A page far longer than the line table, in the viewer or in less: the
+    time from the start to the first page and (the viewer) to the end of the
+    full pass, from End (less: G) to the page that shows the last line, and
+    from Enter of a search typed at the top (F7; less: /) to the view that
+    shows the word, which lies near the end; the peak RSS of the whole run
+    from /usr/bin/time -v."""
+    t = Tmux(sock)
+    out = {"first": "-", "pass": "-", "end": "-", "search": "-", "rss": "-", "note": ""}
+    try:
+        if os.path.exists(timefile):
+            os.remove(timefile)
+        t0 = time.monotonic()
+        t.start("run", "/usr/bin/time -v -o %s %s" % (shlex.quote(timefile), cmd))
+        deadline = t0 + limit
+        viewer = kind == "quenlow"
+
+        def status():
+            rows = t.screen("run")
+            return STATUS.search(rows[1]) if len(rows) > 1 else None
+
+        def shows(text):
+            return any(text in r for r in t.screen("run"))
+
+        if viewer:
+            if not wait_for(lambda: status() is not None and text_rows(t.screen("run")[2:]) >= 3, deadline):
+                out["note"] = "no first page"
+                return out
+            out["first"] = "%.3f" % (time.monotonic() - t0)
+            if not wait_for(lambda: (lambda m: m is not None and int(m.group(2)) > 0)(status()), deadline):
+                out["note"] = "no end of the full pass"
+                return out
+            out["pass"] = "%.3f" % (time.monotonic() - t0)
+            count = int(status().group(2))
+            t1 = time.monotonic()
+            t.keys("run", "End")
+            if not wait_for(lambda: (lambda m: m is not None and int(m.group(1)) == max(0, count - 23))(status())
+                            and shows(last), t1 + limit):
+                out["note"] = "End did not show the last line"
+                return out
+            out["end"] = "%.3f" % (time.monotonic() - t1)
+            t.keys("run", "Home")
+            wait_for(lambda: (lambda m: m is not None and int(m.group(1)) == 0)(status()), t1 + limit)
+            t.keys("run", "F7")
+            if not wait_for(lambda: shows("Search string:"), t1 + limit):
+                out["note"] = "no prompt"
+                return out
+            t.keys("run", "-l", word)
+            wait_for(lambda: any(word in r for r in t.screen("run")[:3]), t1 + limit)
+            t2 = time.monotonic()
+            t.keys("run", "Enter")
+            if not wait_for(lambda: (lambda m: m is not None and int(m.group(1)) > 0)(status()) and shows(word),
+                            t2 + limit):
+                out["note"] = "the search did not show the word"
+                return out
+            out["search"] = "%.3f" % (time.monotonic() - t2)
+            out["note"] = "%d lines" % count
+            t.keys("run", "Escape")
+        else:
+            if not wait_for(lambda: text_rows(t.screen("run")) >= 5, deadline):
+                out["note"] = "no first page"
+                return out
+            out["first"] = "%.3f" % (time.monotonic() - t0)
+            t1 = time.monotonic()
+            t.keys("run", "G")
+            if not wait_for(lambda: shows(last), t1 + limit):
+                out["note"] = "G did not show the last line"
+                return out
+            out["end"] = "%.3f" % (time.monotonic() - t1)
+            t.keys("run", "g")
+            wait_for(lambda: not shows(last), t1 + limit)
+            t.keys("run", "/")
+            t.keys("run", "-l", word)
+            wait_for(lambda: shows("/" + word), t1 + limit)
+            t2 = time.monotonic()
+            t.keys("run", "Enter")
+            if not wait_for(lambda: any(word in r for r in t.screen("run")[:-1]), t2 + limit):
+                out["note"] = "the search did not show the word"
+                return out
+            out["search"] = "%.3f" % (time.monotonic() - t2)
+            out["note"] = "raw lines (no layout)"
+            t.keys("run", "q")
+        if wait_for(lambda: os.path.exists(timefile) and os.path.getsize(timefile) > 0, time.monotonic() + 10):
+            time.sleep(0.05)
+            with open(timefile, errors="replace") as f:
+                for line in f:
+                    if "Maximum resident set size" in line:
+                        out["rss"] = "%.1f" % (int(line.rsplit(":", 1)[1]) / 1024)
+        return out
+    finally:
+        t.close()
+
+
 # ---- the table -------------------------------------------------------------
 
 def fmt_rate(mb, secs):
@@ -268,6 +365,20 @@ def table(work):
                     name, rate, ms = line.rstrip("\n").split("\t")
                     out.append("| %s | %s | %s |" % (name, rate, ms))
         out.append("")
+    path = os.path.join(work, "window.tsv")
+    if os.path.exists(path):
+        out.append("### A page of 1 GB, beside less (tmux 80x25)\n")
+        out.append("From the start to the first page and to the end of the full pass (the line "
+                   "count shown), from End (less: G) to the last page, from Enter of a search "
+                   "typed at the top to the view of a word near the end, and the peak RSS of the "
+                   "whole run.\n")
+        out.append("| program | first page s | end of full pass s | End s | search s | peak RSS MB | note |")
+        out.append("|---|---:|---:|---:|---:|---:|---|")
+        with open(path) as f:
+            for line in f:
+                if line.strip():
+                    out.append("| " + " | ".join(line.rstrip("\n").split("\t")) + " |")
+        out.append("")
     path = os.path.join(work, "interactive.tsv")
     if os.path.exists(path):
         out.append("### Interactive, in tmux (80x25)\n")
@@ -297,6 +408,9 @@ def main():
     elif cmd == "search":
         secs, note = search_timing(a[0], a[1], " ".join(shlex.quote(x) for x in a[2:]), limit)
         print("%s\t%s" % (secs, note))
+    elif cmd == "window":
+        r = window_timing(a[0], a[1], a[2], a[3], a[4], " ".join(shlex.quote(x) for x in a[5:]), limit)
+        print("\t".join(r[k] for k in ("first", "pass", "end", "search", "rss", "note")))
     elif cmd == "table":
         table(a[0])
     else:

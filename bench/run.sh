@@ -183,6 +183,37 @@ for peer in "w3m -T text/html" "lynx -force_html" "links" "elinks"; do
   printf '%s\t%s\t%s\t%s\t-\ttime to a settled first page (no line count to watch)\n' "$exe" "$BIG" "$first" "$first" >>"$INTER"
 done
 
+# ==== a page of 1 GB, beside less ======================================================
+# A block of its own (the line window's figures): a page of about 1 GB made
+# from ten copies of html100.htm, opened in tmux by the viewer and by less:
+# first page, end of the full pass, End to the last page, a search from the
+# top for a word near the end, peak RSS. Left out with --quick.
+WINDOW_TSV=$WORK/window.tsv
+: >"$WINDOW_TSV"
+if [ "$QUICK" = 0 ]; then
+  if ! command -v less >/dev/null && [ "$INSTALL" = 1 ]; then
+    SUDO=; [ "$(id -u)" = 0 ] || SUDO="sudo -n"
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq less >/dev/null 2>&1
+  fi
+  mkdir -p "$WORK/window"
+  BIG1G=$WORK/window/page1g.htm
+  log "writing a page of 1 GB into $BIG1G"
+  read -r NEAR_WORD LAST_TEXT < <(python3 "$HERE/make_big_page.py" "$CORPUS/html100.htm" "$SEARCH_WORD" "$BIG1G")
+  cat "$BIG1G" >/dev/null  # in the page cache for both
+  log "the 1 GB page in the viewer"
+  printf 'quenlow\t%s\n' "$(python3 "$HERE/measure.py" window qvwindow quenlow "$NEAR_WORD" "$LAST_TEXT" \
+    "$WORK/window/time.txt" "$QV" "$BIG1G")" >>"$WINDOW_TSV"
+  if command -v less >/dev/null; then
+    log "the 1 GB page in less"
+    printf 'less\t%s\n' "$(python3 "$HERE/measure.py" window qvwindow less "$NEAR_WORD" "$LAST_TEXT" \
+      "$WORK/window/time.txt" env -u LESSOPEN -u LESSCLOSE -u LESS less "$BIG1G")" >>"$WINDOW_TSV"
+  else
+    printf 'less\t-\t-\t-\t-\t-\tnot installed\n' >>"$WINDOW_TSV"
+  fi
+  rm -f "$BIG1G"
+fi
+# ==== end of the 1 GB block ==============================================================
+
 # ---- profile ---------------------------------------------------------------------------
 if [ "$PROFILE" = 1 ]; then
   cp "$CORPUS/html1.htm" "$SCRATCH/prof.htm"
