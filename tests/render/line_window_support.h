@@ -25,8 +25,9 @@ struct RefEntry {
 // The whole piece laid out line by line into a table without a limit.
 class WholeTable {
  public:
-  WholeTable(const std::string& hostPath, const qv::Settings& settings, int rows = 25)
-      : rig(rows) {
+  WholeTable(const std::string& hostPath, const qv::Settings& settings, int rows = 25,
+             int cols = 80)
+      : rig(rows, cols) {
     qv::Viewer& v = rig.v;
     v.settings = settings;
     v.doc.CurrentPath = rig.pc.DosFormOf(hostPath);
@@ -259,7 +260,7 @@ std::string PageDifference(WholeTable& whole, qv::Viewer& shown, int32_t shownCo
     if (got.Row(r) != want.Row(r))
       return at + "row " + std::to_string(r) + " \"" + got.Row(r) + "\" against \"" +
              want.Row(r) + "\"";
-    for (int c = 0; c < 80; ++c)
+    for (int c = 0; c < qv::ScreenWidth(shown); ++c)
       if (got.Attr(c, r) != want.Attr(c, r))
         return at + "attribute of row " + std::to_string(r) + " column " + std::to_string(c);
   }

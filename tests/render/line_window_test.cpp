@@ -404,3 +404,54 @@ TEST(RenderLineWindow, PieceBeginningBeforeTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A resize far down a long page: the document is laid out again for the
+// new width, and the line that holds the old top line's first character,
+// found through the new checkpoints, comes to the top; every page before
+// and after is the page of the whole document's layout at its size.
+TEST(RenderLineWindow, AResizeFarDownKeepsTheTopLinesText) {
+  const std::string doc = TheDocument();
+  Opened o(doc);
+  WholeTable wide(o.path, o.settings, 40, 120);
+  const int64_t twin2 = o.whole->LineHolding(
+      PositionOf(doc, "twinmark", size_t(PositionOf(doc, "twinmark")) + 1));
+  const int64_t twin1 = o.whole->LineHolding(PositionOf(doc, "twinmark"));
+  const int32_t topByte = o.whole->entries[size_t(twin2 + 1)].start;
+  WindowProgram program(o.dir);
+  PageChecks checks;
+  int failures = 0;
+  bool wasWide = false;
+  program.backend->onPage = [&](qv::Viewer& v) {
+    const bool isWide = qv::ScreenWidth(v) == 120;
+    // A new width lays the document out again from its first line.
+    if (isWide != wasWide) (isWide ? wide : *o.whole).Reopened();
+    wasWide = isWide;
+    checks.tops.push_back(v.lines.TopLine);
+    const std::string diff =
+        PageDifference(isWide ? wide : *o.whole, v, isWide ? wide.lineCount : o.whole->lineCount);
+    if (!diff.empty() && ++failures <= 3) ADD_FAILURE() << (isWide ? "wide " : "") << diff;
+  };
+  program.backend->PressExtended(65);
+  program.backend->Type("twinmark\r");
+  program.Keys({kShiftF7, kDown});
+  program.backend->ResizeAfterKeys(40, 120);
+  program.Keys({-64, kPgDn, kEnd, kPgUp});
+  program.backend->ResizeAfterKeys(25, 80);
+  program.Keys({-64, kEsc});
+  ASSERT_EQ(program.Run({o.path}), 0);
+  EXPECT_EQ(failures, 0);
+  // The page after Down is not looked at: the resize comes before the
+  // next key. The line that holds its first byte comes to the top, at each
+  // new width.
+  const int64_t wideTop = wide.LineHolding(topByte);
+  EXPECT_GT(wideTop, qv::MaxLines);
+  const int64_t wideEnd = wide.lineCount - 23;
+  const int64_t narrowTop = o.whole->LineHolding(wide.entries[size_t(wideEnd - 36)].start);
+  const std::vector<int64_t> want = {0,           twin1,   twin2,   wideTop, wideTop,
+                                     wideTop + 36, wideEnd, narrowTop, narrowTop};
+  EXPECT_EQ(checks.tops, want);
+}
+
+}  // namespace
