@@ -58,6 +58,9 @@ struct Settings {
   bool PipeMode = false;
   bool HelpAsked = false;    // -h or --help: the usage, and nothing else
   std::string FileArgument;  // as typed
+  // It, or the full path made of it, was longer than a string holds: the
+  // path the program works with names some other place.
+  bool FileArgumentCut = false;
 };
 
 // Convert mode and the pipe lay the whole piece out into the export and
@@ -102,6 +105,11 @@ struct DocumentState {
   std::string StartDir;
   std::string NetBase;
   bool TempListingMade = false;
+  // The listing page's name, the file written there last (device and inode,
+  // 0 while none), and its slot among the files an ending signal removes.
+  std::string ListingPath;
+  uint64_t ListingDevice = 0, ListingInode = 0;
+  int ListingGuard = -1;
 };
 
 // How the run ends: convert mode and fatal start-up failures end it early.
@@ -341,6 +349,8 @@ struct ColourTable {
   std::array<uint8_t, 256> AttrMap{};
   bool ColoursChanged = false;
   uint8_t ColourCursor = 7;
+  // Read from the user's own colour file rather than the program file.
+  bool FromUserFile = false;
 };
 
 // ---- the viewer -------------------------------------------------------------

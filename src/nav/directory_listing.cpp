@@ -21,23 +21,32 @@ std::string DotLeader(const std::string& name) {
 }  // namespace
 
 std::string ListingFileName(Viewer& v) {
-  std::string temp;
-  if (!v.pc.GetEnvironment("TEMP", temp)) temp.clear();
-  std::string name = temp + "\\qnl_tmp.htm";
+  std::string dir;
+  v.pc.PrivateDirectory("", dir, false);
+  std::string name = dir + "\\qnl_tmp.htm";
   CutString(name);
   return name;
 }
 
 std::string WriteListing(Viewer& v) {
   Machine& pc = v.pc;
+  DocumentState& d = v.doc;
   std::string prefix = pc.CurrentDirectory();
   if (!prefix.empty() && prefix.back() == '\\') prefix.pop_back();
-  const std::string fileName = ListingFileName(v);
+  // The page lives in a directory of the user's own under the shared TEMP,
+  // where nobody else can put a file or a link at its name. Until it is
+  // written whole, the name stands for no listing that may be shown.
+  std::string dir;
+  const bool own = pc.PrivateDirectory("", dir);
+  std::string fileName = dir + "\\qnl_tmp.htm";
+  CutString(fileName);
+  d.ListingPath = fileName;
+  d.ListingDevice = d.ListingInode = 0;
+  if (!own) return fileName;
 
-  // The name is fixed and the directory shared: never write through what
-  // someone may have put there. The file is made before the directory is
-  // searched, so a listing of the temporary directory shows it too.
-  int handle = pc.CreateFileExclusive(fileName);
+  // The file is made before the directory is searched, so a listing of
+  // the private directory shows it too.
+  int handle = pc.CreateReplacement(fileName);
   if (handle < 0) return fileName;
 
   std::string page;
@@ -57,11 +66,37 @@ std::string WriteListing(Viewer& v) {
   }
   AddLine(page, "</BODY>");
 
-  bool ok = pc.WriteFile(handle, reinterpret_cast<const uint8_t*>(page.data()),
-                         int32_t(page.size())) == int32_t(page.size());
-  ok = pc.CloseFile(handle) == DosErrNone && ok;
-  if (ok) v.doc.TempListingMade = true;
+  if (pc.WriteFile(handle, reinterpret_cast<const uint8_t*>(page.data()),
+                   int32_t(page.size())) != int32_t(page.size()) ||
+      pc.CommitReplacement(handle) != DosErrNone) {
+    pc.AbandonReplacement(handle);
+    return fileName;
+  }
+  if (!pc.PathIdentity(fileName, d.ListingDevice, d.ListingInode)) return fileName;
+  d.TempListingMade = true;
+  // A signal that ends the run takes the page with it.
+  pc.ForgetOwnFile(d.ListingGuard);
+  d.ListingGuard = pc.GuardOwnFile(fileName);
   return fileName;
+}
+
+bool ListingMayBeShown(Viewer& v, const std::string& path, int16_t handle) {
+  const DocumentState& d = v.doc;
+  if (d.ListingPath.empty() || path != d.ListingPath) return true;
+  uint64_t device = 0, inode = 0;
+  return handle >= 0 && handle < DocSlotLimit && d.ListingInode != 0 &&
+         v.pc.FileIdentity(v.cache.slots[size_t(handle)].file, device, inode) &&
+         device == d.ListingDevice && inode == d.ListingInode;
+}
+
+void DeleteListing(Viewer& v) {
+  DocumentState& d = v.doc;
+  // Only the page this run wrote: the name may by now be another viewer's
+  // page of the same user.
+  if (d.TempListingMade) v.pc.DeleteFileIfSame(d.ListingPath, d.ListingDevice, d.ListingInode);
+  v.pc.ForgetOwnFile(d.ListingGuard);
+  d.ListingGuard = -1;
+  d.TempListingMade = false;
 }
 
 }  // namespace qv

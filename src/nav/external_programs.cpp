@@ -16,6 +16,8 @@ namespace {
 constexpr std::array<const char*, 5> NetworkSchemes = {"MAILTO", "HTTP", "FTP", "GOPHER", "SNEWS"};
 constexpr size_t ExtensionLimit = 6;
 const std::string Placeholder = "!.!";
+// Inside the user's private directory: where network entries fetch to.
+const std::string FetchDirectory = "fetched";
 
 bool IsNetworkScheme(const std::string& ext) {
   for (const char* s : NetworkSchemes)
@@ -66,9 +68,10 @@ std::string LocalNameWord(const std::string& name) {
   return QuoteForShell(!name.empty() && name[0] == '-' ? "./" + name : name);
 }
 
-// Runs one command line with the DOS memory and the terminal given back.
-// False when the line table could not be had again: the run has ended.
-bool RunCommandLine(Viewer& v, const std::string& commandLine) {
+// Runs one command line with the DOS memory and the terminal given back,
+// in the current directory or in dir. False when the line table could not
+// be had again: the run has ended.
+bool RunCommandLine(Viewer& v, const std::string& commandLine, const std::string& dir = "") {
   Machine& pc = v.pc;
   if (v.settings.LargeFont) LargeFontOff(v);
   CloseDocument(v, v.doc.DocHandle);
@@ -77,7 +80,7 @@ bool RunCommandLine(Viewer& v, const std::string& commandLine) {
   v.lines.entries = nullptr;
   // The host shell is the command interpreter here; it gets the terminal
   // as it was found for the child's run.
-  pc.RunHostCommand(commandLine);
+  pc.RunHostCommand(commandLine, dir);
   if (!AllocDosBlock(pc, v.lines.block, LineTableBytes)) {
     FailStart(v, "Not enough memory for the line table after running: " + commandLine);
     return false;
@@ -112,6 +115,7 @@ bool RunExternal(Viewer& v, std::string& path) {
     if (entry.extension != ext) continue;
     const bool network = IsNetworkScheme(ext);
     std::string commandLine;
+    std::string dir;
     if (network) {
       // Every network entry of the scheme gets the same address and local
       // name, worked out from the mapped path as it came in.
@@ -119,7 +123,16 @@ bool RunExternal(Viewer& v, std::string& path) {
       size_t sep = address.find_last_of("\\/");
       std::string local = sep == std::string::npos ? address : address.substr(sep + 1);
       if (local.empty()) local = "INDEX.HTM";
-      path = local;
+      // The fetcher runs in a directory of its own, so that a fetched page
+      // never lands on the user's files beside the page shown (index.htm)
+      // or in a hidden name (.bashrc): such a name, or no such directory,
+      // is a page not found.
+      if (local[0] == '.' || !v.pc.PrivateDirectory(FetchDirectory, dir)) {
+        path = original;
+        continue;
+      }
+      path = dir + "\\" + local;
+      CutString(path);
       // The placeholders are filled before the address is appended, so that
       // an address holding "!.!" stays one quoted word.
       commandLine = ReplacePlaceholders(entry.command, LocalNameWord(local)) + " " +
@@ -129,7 +142,7 @@ bool RunExternal(Viewer& v, std::string& path) {
       v.history.slots[v.history.HistoryPos].kind = 16;
       commandLine = ReplacePlaceholders(entry.command, QuoteForShell(HostPathOf(v, path)));
     }
-    if (!RunCommandLine(v, commandLine)) return true;
+    if (!RunCommandLine(v, commandLine, dir)) return true;
     result = !network;
   }
   if (result) GoBack(v);

@@ -33,6 +33,12 @@ int TrimmedLength(const std::string& text);
 // ---- directory listing page -----------------------------------------------
 std::string ListingFileName(Viewer& v);
 std::string WriteListing(Viewer& v);
+// False when path is the listing page's name but what opened there (the
+// document handle) is not the page this run wrote last: a listing is shown
+// only from the file written for it.
+bool ListingMayBeShown(Viewer& v, const std::string& path, int16_t handle);
+// At the end of a run: the listing page this run wrote, if it is still there.
+void DeleteListing(Viewer& v);
 
 // ---- external programs ----------------------------------------------------
 bool RunExternal(Viewer& v, std::string& path);

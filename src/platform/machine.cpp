@@ -118,6 +118,8 @@ Machine::~Machine() {
   }
   SettleAllTruncations();
   readAhead_.Drop();
+  for (int h = 0; h < kHandleCount; ++h)
+    if (!files_[size_t(h)].replaces.empty()) AbandonReplacement(h);
   for (auto& f : files_)
     if (f.fd >= 0) close(f.fd);
 }
@@ -459,6 +461,11 @@ bool Machine::FileIdentity(int handle, uint64_t& device, uint64_t& inode) const 
 int Machine::CloseFile(int handle) {
   OpenHostFile* f = HandleFile(handle);
   if (!f) return -DosErrInvalidHandle;
+  if (!f->replaces.empty()) {
+    // Closed without a commit: the target stays as it was.
+    AbandonReplacement(handle);
+    return DosErrNone;
+  }
   readAhead_.Drop();
   int r = SettleTruncation(*f);
   if (f->truncationPending) --pendingTruncations_;
@@ -707,6 +714,8 @@ std::string Machine::ConsoleReadLine(int maxLen) {
 
 uint8_t Machine::ReadRawKey() {
   Refresh();
+  // A signal asked the program to end: no key will be waited for again.
+  if (EndRequested()) throw KeyboardGone{"ended by a signal"};
   return backend_->ReadKeyByte();
 }
 
@@ -743,8 +752,13 @@ void Machine::GiveBackTerminal() {
 
 void Machine::Refresh() { backend_->Refresh(*this); }
 
-int Machine::RunHostCommand(const std::string& commandLine) {
+int Machine::RunHostCommand(const std::string& commandLine, const std::string& dosDir) {
   SettleAllTruncations();
+  std::string dir = hostCwd_;
+  if (!dosDir.empty()) {
+    int err = 0;
+    if (!ResolvePath(dosDir, dir, err) || !IsHostDirectory(dir)) return -1;
+  }
   bool wasTakenOver = takenOver_;
   GiveBackTerminal();
   // Like system(): the terminal's interrupt and quit keys belong to the child.
@@ -753,7 +767,6 @@ int Machine::RunHostCommand(const std::string& commandLine) {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
-  std::string dir = hostCwd_;
   pid_t pid = fork();
   int status = -1;
   if (pid == 0) {
@@ -761,6 +774,9 @@ int Machine::RunHostCommand(const std::string& commandLine) {
     sigaction(SIGQUIT, &oldQuit, nullptr);
     signal(SIGINT, SIG_DFL);
     signal(SIGQUIT, SIG_DFL);
+    // What the viewer ignores for itself is the child's to have.
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     if (chdir(dir.c_str()) != 0) _exit(127);
     execl("/bin/sh", "sh", "-c", commandLine.c_str(), static_cast<char*>(nullptr));
     _exit(127);

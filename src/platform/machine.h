@@ -233,6 +233,47 @@ class Machine {
   // Gives toDos the permission bits of fromDos.
   int CopyFileMode(const std::string& fromDos, const std::string& toDos);
 
+  // ---- files written whole or not at all (src/platform/replace_file.cpp) -
+  // A new file that is to replace dosPath: made exclusively under a name of
+  // its own beside the target (never through a link, never an existing
+  // file), with the mode the umask gives, or with keepMode the permission
+  // bits of the file it replaces. An ending signal removes it. Handle, or a
+  // negative DOS error code.
+  int CreateReplacement(const std::string& dosPath, bool keepMode = false);
+  // Closes the new file and renames it over the target (a target that is a
+  // link is replaced as a name); with flush its data reach the disk first.
+  // On any failure the new file is removed and the target is as it was.
+  int CommitReplacement(int handle, bool flush = false);
+  // Removes the new file, the target untouched. A CloseFile does the same.
+  void AbandonReplacement(int handle);
+  // What a replacement of dosPath cut short (a kill -9) left beside it:
+  // removed when it is this user's regular file and older than a minute.
+  void RemoveStaleReplacements(const std::string& dosPath);
+  // The file a path names, links followed: false when there is none.
+  bool PathIdentity(const std::string& dosPath, uint64_t& device, uint64_t& inode) const;
+  // Deletes dosPath only while it names that very file.
+  int DeleteFileIfSame(const std::string& dosPath, uint64_t device, uint64_t inode);
+  // Whether the permission bits of the file grant this user writing (no
+  // exception for the superuser: a write-protected file stays protected).
+  bool MayWriteFile(const std::string& dosPath) const;
+  // A file of the program's own that must not outlive it when a signal
+  // ends the run: a slot for ForgetOwnFile, or -1.
+  int GuardOwnFile(const std::string& dosPath);
+  void ForgetOwnFile(int slot);
+
+  // ---- the user's own directories (src/platform/own_directories.cpp) ----
+  // TEMP\quenlow-UID (sub empty) or a directory sub inside it, its DOS
+  // name in dosPath: with make, made with mode 0700 when missing. True only
+  // when it is there, a directory of this user's own, not a link and not
+  // writable by others; nothing may be put there otherwise.
+  bool PrivateDirectory(const std::string& sub, std::string& dosPath, bool make = true);
+  // The user's settings directory of the program (the XDG configuration
+  // home's quenlow), made with mode 0700 when make is set. False when
+  // there is none, or it is not this user's own directory.
+  bool UserSettingsDirectory(bool make, std::string& dosPath);
+  // A signal asked the program to end (src/platform/ending_signals.h).
+  bool EndRequested() const;
+
   // ---- directories and paths ------------------------------------------
   // "C:\DIR\SUB" (aliases, upper case); "C:\" at the root.
   std::string CurrentDirectory() const;
@@ -316,9 +357,10 @@ class Machine {
   void Speaker(bool on);
 
   // ---- child programs ----------------------------------------------------
-  // Runs a host shell command line with the terminal given back; returns
-  // its exit status (not examined by the viewer).
-  int RunHostCommand(const std::string& commandLine);
+  // Runs a host shell command line with the terminal given back, in the
+  // current directory or in dosDir; returns its exit status (not examined
+  // by the viewer), -1 when dosDir is no directory.
+  int RunHostCommand(const std::string& commandLine, const std::string& dosDir = std::string());
 
   // The screen has been taken over / is handed back (around children, exit).
   void TakeOverTerminal();
@@ -336,6 +378,10 @@ class Machine {
   struct OpenHostFile {
     int fd = -1;
     std::string hostPath;
+    // A replacement: the host path of the file it is to replace, and its
+    // slot among the files an ending signal removes.
+    std::string replaces;
+    int guard = -1;
     bool regular = false;  // a seekable regular file (position tracking, deferred truncation)
     uint64_t device = 0, inode = 0;
     // A create over an existing regular file leaves the old bytes in place
@@ -390,6 +436,7 @@ class Machine {
   ReadAhead readAhead_;
   bool readAheadOn_ = true;
   int pendingTruncations_ = 0;
+  unsigned replacementsMade_ = 0;  // tells the names of new files apart
   std::string hostCwd_;
   // The names this machine has given host entries (src/platform/given_names.cpp),
   // by host directory: the DOS spellings it handed out or resolved (aliases

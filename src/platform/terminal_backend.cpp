@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ending_signals.h"
+
 namespace qv {
 
 // ---- keys -------------------------------------------------------------------------
@@ -492,7 +494,6 @@ namespace {
 // What the signal handlers need. Signals are process-wide, so this one
 // record is too; it is touched only with async-signal-safe operations.
 struct SignalRecord {
-  volatile sig_atomic_t hangup = 0;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
   volatile sig_atomic_t raw = 0;
@@ -520,17 +521,6 @@ void RestoreTerminalFromSignal() {
     ssize_t n = write(gSignals.outFd, gSignals.release, gSignals.releaseLength);
     (void)n;
   }
-}
-
-void OnEndingSignal(int sig) {
-  RestoreTerminalFromSignal();
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-void OnHangup(int) {
-  gSignals.hangup = 1;
-  Wake();
 }
 
 void OnResize(int) {
@@ -655,6 +645,7 @@ TerminalBackend::TerminalBackend() {
     fcntl(wake_[0], F_SETFD, FD_CLOEXEC);
     fcntl(wake_[1], F_SETFD, FD_CLOEXEC);
     gSignals.wakeFd = wake_[1];
+    SetSignalWakeFd(wake_[1]);
   }
   InstallSignals();
 }
@@ -662,19 +653,18 @@ TerminalBackend::TerminalBackend() {
 TerminalBackend::~TerminalBackend() {
   if (takenOver_) GiveBack();
   gSignals.wakeFd = -1;
+  SetSignalWakeFd(-1);
   if (wake_[0] >= 0) close(wake_[0]);
   if (wake_[1] >= 0) close(wake_[1]);
 }
 
 void TerminalBackend::InstallSignals() {
+  // SIGTERM, SIGHUP, SIGINT and SIGQUIT are the platform's ending signals;
+  // this backend gives them the way to give the terminal back.
+  SetSignalRelease(RestoreTerminalFromSignal);
+  InstallEndingSignals();
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
-  sa.sa_handler = OnEndingSignal;
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGQUIT, &sa, nullptr);
-  sa.sa_handler = OnHangup;
-  sigaction(SIGHUP, &sa, nullptr);
   sa.sa_handler = OnResize;
   sa.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &sa, nullptr);
@@ -682,8 +672,6 @@ void TerminalBackend::InstallSignals() {
   sigaction(SIGCONT, &sa, nullptr);
   sa.sa_handler = OnStop;
   sigaction(SIGTSTP, &sa, nullptr);
-  sa.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &sa, nullptr);
 }
 
 void TerminalBackend::ReadTerminalSize() {
@@ -713,7 +701,7 @@ void TerminalBackend::HandleSignals(bool repaint) {
 }
 
 void TerminalBackend::AwaitInput(bool repaint) {
-  if (gSignals.hangup) throw KeyboardGone{"the terminal hung up"};
+  if (EndRequested()) throw KeyboardGone{"ended by a signal"};
   if (eof_) throw KeyboardGone{"end of input"};
   struct pollfd fds[2] = {{0, POLLIN, 0}, {wake_[0], POLLIN, 0}};
   int r = poll(fds, wake_[0] >= 0 ? 2 : 1, decoder_.Pending() ? 50 : -1);

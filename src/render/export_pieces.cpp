@@ -143,7 +143,7 @@ bool ExportInPieces(Viewer& v) {
 
   ExportState& e = v.exporting;
   int steps = 0;
-  while (!e.failed && HasLine(v, 0)) {
+  while (!e.failed && !v.pc.EndRequested() && HasLine(v, 0)) {
     // The first lines of the export still see the first page's entries in
     // slots 1 and 2; a piece is taken only after them.
     if (steps >= 3) {

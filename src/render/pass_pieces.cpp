@@ -174,7 +174,7 @@ bool FullPassInPieces(Viewer& v) {
       LayoutLine(v, 1, int16_t(n));
     }
     ++n;
-  } while (IsLine(v, n));
+  } while (IsLine(v, n) && !v.pc.EndRequested());
   return true;
 }
 

@@ -57,15 +57,17 @@ inline void PutExportChar(Viewer& v, uint8_t ch) {
 
 
 
-// True when the export name resolves to the document being exported (a
-// ".txt" document): creating the file would truncate it under the layout
-// and lose it.
+// True when the export name stands for the document being exported: a
+// ".txt" document, or one reached through a link or another name of the
+// same file (notes.htm a link to notes.txt, s.htm a hard link of s.txt).
+// The file itself is compared, not its name.
 bool ExportsOntoItself(Viewer& v, const std::string& name) {
-  std::string docHost, outHost;
-  int err = 0;
-  if (!v.pc.ResolvePath(v.doc.CurrentPath, docHost, err)) return false;
-  if (!v.pc.ResolvePath(name, outHost, err, true)) return false;
-  return docHost == outHost;
+  uint64_t docDevice = 0, docInode = 0, outDevice = 0, outInode = 0;
+  const int16_t doc = v.doc.DocHandle;
+  if (doc < 0 || doc >= DocSlotLimit) return false;
+  if (!v.pc.FileIdentity(v.cache.slots[size_t(doc)].file, docDevice, docInode)) return false;
+  if (!v.pc.PathIdentity(name, outDevice, outInode)) return false;
+  return docDevice == outDevice && docInode == outInode;
 }
 
 // Every line of a window's piece, shown otherwise than it was opened: the
@@ -204,7 +206,8 @@ void WriteExportBody(Viewer& v) {
         --e.OutRow;
       }
       // A disk that is full stops the export; the rest would be lost anyway.
-    } while (!e.failed && i <= MaxLines && HasLine(v, i));
+      // So does a signal that asks the program to end.
+    } while (!e.failed && !v.pc.EndRequested() && i <= MaxLines && HasLine(v, i));
   }
   if (windowed && sliding) ForgetWindow(v);
   UnpinScanTables(v);
@@ -219,18 +222,26 @@ void ExportText(Viewer& v) {
   e.pendingBytes = 0;
   e.failed = false;
   const bool ontoItself = ExportsOntoItself(v, name);
-  e.file = ontoItself ? -1 : v.pc.CreateFile(name);
+  // Written beside the old file and renamed over it when complete: an
+  // export cut short leaves the old file as it was.
+  e.file = ontoItself ? -1 : v.pc.CreateReplacement(name);
   if (e.file < 0) {
     e.failed = true;
   } else {
     WriteExportBody(v);
-    if (v.pc.CloseFile(e.file) < 0) e.failed = true;
+    if (e.failed || v.pc.EndRequested()) {
+      v.pc.AbandonReplacement(e.file);
+      e.failed = true;
+    } else if (v.pc.CommitReplacement(e.file) < 0) {
+      e.failed = true;
+    }
     e.file = -1;
   }
   v.screen.CellWriter = PutBufferCell;
   v.screen.ScreenOutput = true;
 
-  if (e.failed) {
+  // Ended by a signal: the shutdown follows, and there is nothing to tell.
+  if (e.failed && !v.pc.EndRequested()) {
     std::string message = "Cannot write file " + name;
     if (ontoItself) message += ": it is the document itself";
     if (v.settings.ConvertMode) {

@@ -18,8 +18,10 @@ void ParseExtensionText(ExtTable& table, const std::string& contents);
 // ---- colour table ---------------------------------------------------------
 // Both halves: the extension table, then the colour table.
 void ReadSettings(Viewer& v);
+// A whole table in the user's colour file comes before the program file's.
 void ReadColourTable(Viewer& v);
-void WriteColourTable(Viewer& v);
+// False when the changed table could be written nowhere.
+bool WriteColourTable(Viewer& v);
 // The table as delivered: the "Color" preset with 00h = FEh and 37h = 3Fh.
 std::array<uint8_t, 256> DeliveredColourTable();
 

@@ -20,6 +20,16 @@ int32_t PieceEnd(const Settings& s) {
   return int32_t(end);
 }
 
+// Why a document did not open, for a line on standard error.
+std::string OpenFailure(int16_t handle) {
+  switch (-handle) {
+    case DosErrFileNotFound: return ": no such file";
+    case DosErrPathNotFound: return ": no such directory";
+    case DosErrTooManyFiles: return ": too many open files";
+    default: return ": not a file that can be read";
+  }
+}
+
 void OpenAndLayOut(Viewer& v, const std::string& path, const std::string& fragment) {
   LayoutState& l = v.layout;
   l.PreMode = true;
@@ -31,6 +41,10 @@ void OpenAndLayOut(Viewer& v, const std::string& path, const std::string& fragme
   // entry that name names, so that colliding names open their own files.
   std::string shortPath = ShortPathForm(v, path);
   v.doc.DocHandle = OpenDocument(v, shortPath);
+  if (v.doc.DocHandle >= 0 && !ListingMayBeShown(v, path, v.doc.DocHandle)) {
+    CloseDocument(v, v.doc.DocHandle);
+    v.doc.DocHandle = -DosErrFileNotFound;
+  }
   if (v.doc.DocHandle < 0) {
     v.doc.DocTitle = " File \"" + shortPath + "\" not found. Press Bs to return.";
     CutString(v.doc.DocTitle);
@@ -54,10 +68,21 @@ void OpenAndLayOut(Viewer& v, const std::string& path, const std::string& fragme
 
   if (ExportsAndEnds(v.settings)) {
     v.run.Ended = true;  // the exit code is the export's
-    if (v.settings.PipeMode && v.doc.DocHandle < 0) {
-      // Nothing to lay out: the not-found title is no document for a pipe.
-      v.pc.WriteStandardError("quenlow: Cannot access file " + path + "\n");
-      v.run.ExitCode = 1;
+    // Nothing to lay out: the not-found title is no document for a pipe,
+    // and a conversion would write it over the text file of that name. A
+    // path cut to fit a string names some other place.
+    if (v.doc.DocHandle < 0 || v.settings.FileArgumentCut) {
+      const std::string why =
+          v.settings.FileArgumentCut ? "...: the path is too long" : OpenFailure(v.doc.DocHandle);
+      CloseDocument(v, v.doc.DocHandle);
+      v.doc.DocHandle = -1;
+      if (v.settings.PipeMode) {
+        v.pc.WriteStandardError("quenlow: Cannot access file " + path +
+                                (v.settings.FileArgumentCut ? why : "") + "\n");
+        v.run.ExitCode = 1;
+      } else {
+        FailStart(v, "cannot open " + v.settings.FileArgument + why);
+      }
       return;
     }
     v.screen.ScreenOutput = false;
@@ -101,7 +126,9 @@ void LayOutWholePiece(Viewer& v) {
       NotePassLine(v, n);
       LayoutLine(v, 1, int16_t(n));
       ++n;
-    } while (n < MaxLines && LineStart(v, n) < NoLine);
+      // A signal that asks the program to end stops the pass; the key read
+      // then ends the run through the shutdown.
+    } while (n < MaxLines && LineStart(v, n) < NoLine && !v.pc.EndRequested());
   }
   UnpinScanTables(v);
   v.screen.CellWriter = writer;

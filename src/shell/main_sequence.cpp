@@ -64,6 +64,7 @@ void ParseArguments(Viewer& v, const std::vector<std::string>& args) {
       }
     } else {
       s.FileArgument = arg;
+      s.FileArgumentCut = arg.size() > MaxString;
       CutString(s.FileArgument);
     }
   }
@@ -157,7 +158,7 @@ void SetScreenGeometry(Viewer& v) {
 void ShutDown(Viewer& v) {
   Machine& pc = v.pc;
   pc.ChangeDirectory(ShortPathForm(v, v.doc.StartDir));
-  if (v.colours.ColoursChanged) WriteColourTable(v);
+  const bool coloursSaved = !v.colours.ColoursChanged || WriteColourTable(v);
   pc.textAttr = 0x07;
   if (!v.settings.RestrictedMode) {
     size_t cells = size_t(v.geometry.ViewRows + 1) * size_t(ScreenWidth(v));
@@ -176,7 +177,7 @@ void ShutDown(Viewer& v) {
   FreeDosBlock(pc, v.lines.block);
   v.lines.entries = nullptr;
   TearDownCache(v);
-  if (v.doc.TempListingMade) pc.DeleteFile(ListingFileName(v));
+  DeleteListing(v);
   // A kept page is followed by the shell's prompt on the line below it,
   // not written over from the top-left corner.
   if (v.settings.RestrictedMode)
@@ -185,6 +186,11 @@ void ShutDown(Viewer& v) {
     PlaceCursor(v, 0, 0);
   pc.Refresh();
   pc.GiveBackTerminal();
+  // Said once the terminal is the shell's again, so the line stays readable.
+  if (!coloursSaved)
+    pc.WriteStandardError(
+        "quenlow: the colours were not saved: neither the program file nor the user's colour "
+        "file could be written\n");
 }
 
 void ChoosePipeMode(Viewer& v) {
@@ -260,6 +266,7 @@ int RunViewer(Viewer& v, const std::vector<std::string>& args) {
   v.lines.TopLine = 0;
   v.doc.StartDir = pc.CurrentDirectory();
   v.doc.CurrentPath = pc.ExpandPath(v.settings.FileArgument);
+  if (v.doc.CurrentPath.size() > MaxString) v.settings.FileArgumentCut = true;
   CutString(v.doc.CurrentPath);
   std::string dir = v.doc.CurrentPath;
   DirectoryPart(dir);
@@ -270,7 +277,10 @@ int RunViewer(Viewer& v, const std::vector<std::string>& args) {
   try {
     do {
       DocumentLoop(v, v.doc.CurrentPath, v.doc.PendingFragment);
-      if (v.run.Ended) return v.run.ExitCode;
+      if (v.run.Ended) {
+        DeleteListing(v);
+        return v.run.ExitCode;
+      }
     } while (!v.doc.CurrentPath.empty());
   } catch (const KeyboardGone&) {
     // The terminal went away under us: give everything back as at Esc,
