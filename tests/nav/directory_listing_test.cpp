@@ -30,7 +30,7 @@ TEST(NavListing, SubdirectoryPageByteForByte) {
   ASSERT_EQ(f.pc->ChangeDirectory(f.dosDir + "\\LIST"), 0);
   const std::string prefix = f.dosDir + "\\LIST";
   std::string name = qv::WriteListing(v);
-  EXPECT_EQ(name, f.dir + "\\qnl_tmp.htm");
+  EXPECT_EQ(name, f.Private() + "\\qnl_tmp.htm");
   EXPECT_TRUE(v.doc.TempListingMade);
   std::string expected = "<HTML>\r\n<TITLE> Directory of " + prefix +
                          " </TITLE>\r\n<BODY><BR>\r\n" + ListingEntry(prefix, ".", true, 0) +
@@ -40,7 +40,7 @@ TEST(NavListing, SubdirectoryPageByteForByte) {
                          ListingEntry(prefix, "OLD", true, 0) +
                          ListingEntry(prefix, "X", false, 0) +
                          ListingEntry(prefix, "INDEX~1.HTM", false, 19) + "</BODY>\r\n";
-  EXPECT_EQ(NavFixture::Read(f.dir + "/qnl_tmp.htm"), expected);
+  EXPECT_EQ(NavFixture::Read(f.PrivateHost() + "/qnl_tmp.htm"), expected);
   // The leaders the sizes line up on: 48 dots for 8.3, 59 for one letter.
   EXPECT_NE(expected.find("\r\n" + std::string(48, '.') + " 5<BR>"), std::string::npos);
   EXPECT_NE(expected.find("\r\n" + std::string(59, '.') + " 0<BR>"), std::string::npos);
@@ -51,7 +51,7 @@ TEST(NavListing, RootPageKeepsTheBackslashInTheTitleOnly) {
   qv::Viewer& v = *f.viewer;
   ASSERT_EQ(f.pc->ChangeDirectory("C:\\"), 0);
   qv::WriteListing(v);
-  std::string page = NavFixture::Read(f.dir + "/qnl_tmp.htm");
+  std::string page = NavFixture::Read(f.PrivateHost() + "/qnl_tmp.htm");
   EXPECT_EQ(page.rfind("<HTML>\r\n<TITLE> Directory of C:\\ </TITLE>\r\n<BODY><BR>\r\n", 0), 0u);
   EXPECT_EQ(page.find("\\.>"), std::string::npos);  // no . and .. at the root
   // The fixture's own top directory is listed as a subdirectory of C:.
@@ -65,36 +65,46 @@ TEST(NavListing, RootPageKeepsTheBackslashInTheTitleOnly) {
 TEST(NavListing, NameFollowsTemp) {
   NavFixture f;
   f.backend->env["TEMP"] = "C:\\SOMEWHERE";
-  EXPECT_EQ(qv::ListingFileName(*f.viewer), "C:\\SOMEWHERE\\qnl_tmp.htm");
+  EXPECT_EQ(qv::ListingFileName(*f.viewer),
+            "C:\\SOMEWHERE\\quenlow-" + std::to_string(::geteuid()) + "\\qnl_tmp.htm");
 }
 
 TEST(NavListing, MissingTempDirectoryIsASilentFailure) {
   NavFixture f;
   f.backend->env["TEMP"] = f.dir + "/missing";
   std::string name = qv::WriteListing(*f.viewer);
-  EXPECT_EQ(name, f.dir + "/missing\\qnl_tmp.htm");
+  EXPECT_EQ(name, f.dir + "/missing\\quenlow-" + std::to_string(::geteuid()) + "\\qnl_tmp.htm");
   EXPECT_FALSE(f.viewer->doc.TempListingMade);
 }
 
-TEST(NavListing, NeverWritesThroughAPlantedLink) {
+// A link at the page's name (only this user could have put it there) is
+// replaced as a name: what it leads to is never written.
+TEST(NavListing, NeverWritesThroughALinkAtItsName) {
   NavFixture f;
   std::string victim = f.Write("victim.txt", "precious");
-  ASSERT_EQ(::symlink(victim.c_str(), (f.dir + "/qnl_tmp.htm").c_str()), 0);
+  std::filesystem::create_directories(f.PrivateHost());
+  ASSERT_EQ(::symlink(victim.c_str(), (f.PrivateHost() + "/qnl_tmp.htm").c_str()), 0);
   qv::WriteListing(*f.viewer);
   EXPECT_EQ(NavFixture::Read(victim), "precious");
   struct stat st;
-  ASSERT_EQ(::lstat((f.dir + "/qnl_tmp.htm").c_str(), &st), 0);
+  ASSERT_EQ(::lstat((f.PrivateHost() + "/qnl_tmp.htm").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_TRUE(f.viewer->doc.TempListingMade);
 }
 
-TEST(NavListing, NeverWritesIntoSomeoneElsesFile) {
+// The private directory is made with mode 0700, and one that exists with
+// that mode is taken as it is.
+TEST(NavListing, PrivateDirectoryIsTheUsersAlone) {
   NavFixture f;
-  std::string other = f.Write("qnl_tmp.htm", "not yours");
-  if (::chown(other.c_str(), 54321, 54321) != 0) GTEST_SKIP() << "needs to give a file away";
   qv::WriteListing(*f.viewer);
-  EXPECT_EQ(NavFixture::Read(other), "not yours");
-  EXPECT_FALSE(f.viewer->doc.TempListingMade);
+  struct stat st;
+  ASSERT_EQ(::lstat(f.PrivateHost().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_TRUE(f.viewer->doc.TempListingMade);
+  qv::WriteListing(*f.viewer);
+  EXPECT_TRUE(f.viewer->doc.TempListingMade);
 }
 
 // F5 lists the directory of the page; a long name listed by its alias opens.
@@ -113,12 +123,12 @@ TEST(NavListing, F5ThenFollowALongNameAndGoBack) {
   const auto& s = f.backend->snapshots;
   ASSERT_EQ(s.size(), 8u);
   EXPECT_NE(s[2].rows[0].find("Directory of " + f.dosDir + "\\DOCS"), std::string::npos);
-  EXPECT_EQ(s[2].currentPath, f.dir + "\\qnl_tmp.htm");
+  EXPECT_EQ(s[2].currentPath, f.Private() + "\\qnl_tmp.htm");
   EXPECT_NE(s[6].rows[0].find("Long Name"), std::string::npos);
   EXPECT_EQ(s[6].currentPath, f.dosDir + "\\DOCS\\INDEX~1.HTM");
   EXPECT_NE(s[7].rows[0].find("Directory of"), std::string::npos);
   // The shutdown deletes the page.
-  EXPECT_FALSE(std::filesystem::exists(f.dir + "/qnl_tmp.htm"));
+  EXPECT_FALSE(std::filesystem::exists(f.PrivateHost() + "/qnl_tmp.htm"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // External programs: viewer and network entries run through the host shell
 // with a recording script; whatever a link holds arrives as one literal
 // argument.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "nav/nav_fixture.h"
@@ -15,38 +17,44 @@ struct NavExternalCase {
   std::vector<std::pair<std::string, std::string>> entries;  // extension, command
   std::string path;       // handed to RunExternal (relative to the DOS dir when it starts with '\')
   bool result;
-  std::string pathAfter;  // "" = unchanged
+  std::string pathAfter;  // "" = unchanged; "%" stands for the fetch directory
   std::string log;        // "@" stands for the fixture's host directory
 };
 
-std::string Expand(const std::string& text, const std::string& with) {
+std::string Expand(const std::string& text, const std::string& with, char mark = '@') {
   std::string out;
-  for (char c : text) out += c == '@' ? with : std::string(1, c);
+  for (char c : text) out += c == mark ? with : std::string(1, c);
   return out;
 }
 
 TEST(NavRunExternal, EntriesAndArguments) {
+  // Network entries run in the fetch directory: their recorder is named
+  // by its full path.
   const NavExternalCase cases[] = {
-      {"network address and local name", {{"HTTP", "./r !.!"}}, "//host/dir/page.htm.HTTP",
-       false, "page.htm", "page.htm\nHTTP://host/dir/page.htm\n--\n"},
-      {"trailing slash gives INDEX.HTM", {{"HTTP", "./r !.!"}}, "//host/.HTTP", false,
-       "INDEX.HTM", "INDEX.HTM\nHTTP://host/\n--\n"},
-      {"mailto keeps its whole text", {{"MAILTO", "./r !.!"}}, "name.MAILTO", false, "name",
-       "name\nMAILTO:name\n--\n"},
-      {"network entry without placeholder", {{"FTP", "./r get"}}, "//h/x.zip.FTP", false,
-       "x.zip", "get\nFTP://h/x.zip\n--\n"},
-      {"metacharacters in an address", {{"HTTP", "./r !.!"}},
+      {"network address and local name", {{"HTTP", "@/r !.!"}}, "//host/dir/page.htm.HTTP",
+       false, "%\\page.htm", "page.htm\nHTTP://host/dir/page.htm\n--\n"},
+      {"trailing slash gives INDEX.HTM", {{"HTTP", "@/r !.!"}}, "//host/.HTTP", false,
+       "%\\INDEX.HTM", "INDEX.HTM\nHTTP://host/\n--\n"},
+      {"mailto keeps its whole text", {{"MAILTO", "@/r !.!"}}, "name.MAILTO", false,
+       "%\\name", "name\nMAILTO:name\n--\n"},
+      {"network entry without placeholder", {{"FTP", "@/r get"}}, "//h/x.zip.FTP", false,
+       "%\\x.zip", "get\nFTP://h/x.zip\n--\n"},
+      {"metacharacters in an address", {{"HTTP", "@/r !.!"}},
        "//h/a;b $(touch pwned) `touch pwned` 'q'\"d\".HTTP", false,
-       "a;b $(touch pwned) `touch pwned` 'q'\"d\"",
+       "%\\a;b $(touch pwned) `touch pwned` 'q'\"d\"",
        "a;b $(touch pwned) `touch pwned` 'q'\"d\"\nHTTP://h/a;b $(touch pwned) `touch pwned` "
        "'q'\"d\"\n--\n"},
-      {"a placeholder inside the address stays text", {{"HTTP", "./r !.!"}}, "//h/x!.!y.HTTP",
-       false, "x!.!y", "x!.!y\nHTTP://h/x!.!y\n--\n"},
-      {"a local name is no option", {{"HTTP", "./r !.!"}}, "//h/-rf.HTTP", false, "-rf",
+      {"a placeholder inside the address stays text", {{"HTTP", "@/r !.!"}}, "//h/x!.!y.HTTP",
+       false, "%\\x!.!y", "x!.!y\nHTTP://h/x!.!y\n--\n"},
+      {"a local name is no option", {{"HTTP", "@/r !.!"}}, "//h/-rf.HTTP", false, "%\\-rf",
        "./-rf\nHTTP://h/-rf\n--\n"},
-      {"two network entries get the same", {{"HTTP", "./r A !.!"}, {"HTTP", "./r B !.!"}},
-       "//h/p.htm.HTTP", false, "p.htm",
+      {"two network entries get the same", {{"HTTP", "@/r A !.!"}, {"HTTP", "@/r B !.!"}},
+       "//h/p.htm.HTTP", false, "%\\p.htm",
        "A\np.htm\nHTTP://h/p.htm\n--\nB\np.htm\nHTTP://h/p.htm\n--\n"},
+      // A hidden local name is never fetched: the page is not found.
+      {"a local name beginning with a dot", {{"HTTP", "@/r !.!"}}, "//h/.bashrc.HTTP", false, "",
+       ""},
+      {"a dot name of a mail address", {{"MAILTO", "@/r !.!"}}, ".profile.MAILTO", false, "", ""},
       {"viewer entry gets the host path", {{"GIF", "./r !.!"}}, "\\PIC.GIF", true, "",
        "@/pic.gif\n--\n"},
       {"two viewer entries in table order", {{"GIF", "./r A !.!"}, {"JPG", "./r J"}, {"GIF", "./r B"}},
@@ -69,12 +77,13 @@ TEST(NavRunExternal, EntriesAndArguments) {
     f.SetUpLikeStart();
     v.ext.ExtCount = 0;
     for (const auto& [ext, command] : c.entries)
-      v.ext.entries[size_t(v.ext.ExtCount++)] = qv::ExtEntry{ext, command};
+      v.ext.entries[size_t(v.ext.ExtCount++)] = qv::ExtEntry{ext, Expand(command, f.dir)};
     v.doc.CurrentPath = "C:\\KEEP.HTM";
     std::string path = c.path.rfind("\\", 0) == 0 ? f.dosDir + c.path : c.path;
     const std::string before = path;
     EXPECT_EQ(qv::RunExternal(v, path), c.result) << c.name;
-    EXPECT_EQ(path, c.pathAfter.empty() ? before : c.pathAfter) << c.name;
+    EXPECT_EQ(path, c.pathAfter.empty() ? before : Expand(c.pathAfter, f.Private() + "\\fetched", '%'))
+        << c.name;
     EXPECT_EQ(f.Log(), Expand(c.log, f.dir)) << c.name;
     // A viewer entry on the empty start entry steps back to the empty path.
     EXPECT_EQ(v.doc.CurrentPath, c.result ? "" : "C:\\KEEP.HTM") << c.name;
@@ -117,23 +126,41 @@ TEST(NavRunExternal, ViewerLinkReturnsToThePage) {
   EXPECT_EQ(f.backend->takeOvers, 2);
 }
 
+// The fetcher runs in a directory of its own: a fetched index.htm never
+// lands on the user's index.htm beside the page that held the link, and
+// a hidden name is not fetched at all.
 TEST(NavRunExternal, FetchedPageIsShownAndBackspaceReturns) {
   NavFixture f;
-  std::string fetch = f.Write("f", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + f.dir +
+  std::string fetch = f.Write("f", "#!/bin/sh\nprintf '%s\\n' \"$@\" \"$(pwd)\" >> \"" + f.dir +
                                        "/log\"\necho '<TITLE>Fetched</TITLE>' > \"$1\"\n");
   std::filesystem::permissions(fetch, std::filesystem::perms::owner_all);
-  f.Extensions({"http:./f !.!"});
-  f.Write("a.htm", NavLines({"<a href=\"http://host/dir/page.htm\">net</a>"}, "Page A"));
+  f.Extensions({"http:" + f.dir + "/f !.!"});
+  const std::string own = f.Write("index.htm", "<TITLE>My own index</TITLE>");
+  f.Write("a.htm", NavLines({"<a href=\"http://host/dir/index.htm\">net</a>",
+                             "<a href=\"http://host/.bashrc\">dot</a>"},
+                            "Page A"));
+  f.Key(13);
+  f.Key(8);
+  f.Key(9);
   f.Key(13);
   f.Key(8);
   f.Key(27);
   EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0);
-  EXPECT_EQ(f.Log(), "page.htm\nHTTP://host/dir/page.htm\n");
+  EXPECT_EQ(f.Log(), "index.htm\nHTTP://host/dir/index.htm\n" + f.PrivateHost() + "/fetched\n");
+  EXPECT_EQ(NavFixture::Read(own), "<TITLE>My own index</TITLE>");
+  EXPECT_EQ(NavFixture::Read(f.PrivateHost() + "/fetched/index.htm"), "<TITLE>Fetched</TITLE>\n");
   const auto& s = f.backend->snapshots;
-  ASSERT_EQ(s.size(), 3u);
-  EXPECT_EQ(s[1].currentPath, "//host/dir/page.htm.HTTP");
+  ASSERT_EQ(s.size(), 6u);
+  EXPECT_EQ(s[1].currentPath, "//host/dir/index.htm.HTTP");
   EXPECT_NE(s[1].rows[0].find("Fetched"), std::string::npos);
   EXPECT_NE(s[2].rows[0].find("Page A"), std::string::npos);
+  EXPECT_EQ(s[4].currentPath, "//host/.bashrc.HTTP");
+  EXPECT_NE(s[4].rows[0].find("not found"), std::string::npos) << s[4].rows[0];
+  EXPECT_FALSE(std::filesystem::exists(f.dir + "/.bashrc"));
+  EXPECT_FALSE(std::filesystem::exists(f.PrivateHost() + "/fetched/.bashrc"));
+  struct stat st;
+  ASSERT_EQ(::stat((f.PrivateHost() + "/fetched").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 // The file named on the command line goes to a viewer: the program ends.

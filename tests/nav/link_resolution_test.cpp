@@ -100,10 +100,10 @@ TEST(NavFollowLink, DirTargetsWriteAListing) {
   qv::Viewer& v = *f.viewer;
   f.SetUpLikeStart();
   qv::FollowLink(v, "DIR://" + f.dosDir + "\\DOC\\SUB");
-  EXPECT_EQ(v.doc.CurrentPath, f.dir + "\\qnl_tmp.htm");
+  EXPECT_EQ(v.doc.CurrentPath, f.Private() + "\\qnl_tmp.htm");
   EXPECT_EQ(f.pc->CurrentDirectory(), f.dosDir + "\\DOC\\SUB");
   EXPECT_TRUE(v.doc.TempListingMade);
-  EXPECT_NE(NavFixture::Read(f.dir + "/qnl_tmp.htm").find(">X.HTM</A>"), std::string::npos);
+  EXPECT_NE(NavFixture::Read(f.PrivateHost() + "/qnl_tmp.htm").find(">X.HTM</A>"), std::string::npos);
   // A directory that cannot be made current lists the one that stayed.
   qv::FollowLink(v, "dir://C:\\NO_SUCH_DIR_QV");
   EXPECT_EQ(f.pc->CurrentDirectory(), f.dosDir + "\\DOC\\SUB");

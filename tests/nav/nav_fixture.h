@@ -128,6 +128,10 @@ class NavFixture {
     return path;
   }
   std::string Log() const { return Read(dir + "/log"); }
+  // The user's private directory under TEMP (the fixture directory), as the
+  // viewer names it ("\\" and its own name) and as the host has it.
+  std::string Private() const { return dir + "\\quenlow-" + std::to_string(::geteuid()); }
+  std::string PrivateHost() const { return dir + "/quenlow-" + std::to_string(::geteuid()); }
 
   int Run(const std::vector<std::string>& args) { return qv::RunViewer(*viewer, args); }
   void Keys(const std::string& bytes) { backend->Type(bytes); }

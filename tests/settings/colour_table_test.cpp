@@ -135,15 +135,18 @@ TEST_F(SettingsColourTableTest, BytesBehindTheTableAreTheTable) {
 
 TEST_F(SettingsColourTableTest, FailuresLeaveTheProgramFileIntact) {
   std::vector<uint8_t> original = WriteProgram(2000, qv::DeliveredColourTable());
-  // The copy's name is taken by something that is not ours to replace.
-  fs::create_directory(dir / "qnlcolor.tmp");
+  // A program file whose bits say it is not to be written (by anyone, the
+  // superuser included), and no user's settings directory to fall back on.
+  fs::permissions(program, fs::perms(0555));
   Run r = Start(program);
   qv::ReadColourTable(*r.v);
   r.v->colours.AttrMap.fill(0x70);
   r.v->colours.ColoursChanged = true;
-  qv::WriteColourTable(*r.v);
+  EXPECT_FALSE(qv::WriteColourTable(*r.v));
   EXPECT_EQ(SettingsReadHostFile(program), original);
-  EXPECT_TRUE(fs::is_directory(dir / "qnlcolor.tmp"));
+  EXPECT_EQ(fs::status(program).permissions(), fs::perms(0555));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+      << "nothing but the program file";
 
   // No program file at all, or one too short to hold a table: nothing
   // is read, nothing is written, nothing is reported.
