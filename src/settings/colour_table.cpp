@@ -96,9 +96,14 @@ void ReadColourTable(Viewer& v) {
   const std::string program = ProgramFile(v);
   std::string user;
   const bool hasUserFile = UserColourFile(v, false, user);
-  // What a write-back killed half-way (kill -9) left behind.
-  v.pc.RemoveStaleReplacements(program);
-  if (hasUserFile) v.pc.RemoveStaleReplacements(user);
+  // What a write-back killed half-way (kill -9) left behind. Convert mode
+  // never writes the table, and the look through the program's directory
+  // (/usr/bin on an installed system) would be a good part of a small
+  // conversion's time: the next viewer does it.
+  if (!v.settings.ConvertMode) {
+    v.pc.RemoveStaleReplacements(program);
+    if (hasUserFile) v.pc.RemoveStaleReplacements(user);
+  }
   // The user's own table, when there is a whole one, comes first: it is
   // where the colours go when the program file is not the user's to write.
   t.FromUserFile = hasUserFile && ReadTail(v.pc, user, true, t.AttrMap);
