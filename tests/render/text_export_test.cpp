@@ -1,4 +1,7 @@
 // Text export: F4 in the viewer and convert mode (-C).
+#include <signal.h>
+
+#include "platform/ending_signals.h"
 #include "render/page_drawing_support.h"
 
 namespace {
@@ -192,6 +195,91 @@ TEST(RenderTextExport, TextDocumentIsNotExportedOverItself) {
   EXPECT_NE(run.backend->errorLog.find("Cannot write file "), std::string::npos);
 }
 
+// The document under another name of the same file: a link to the text
+// file, or a hard link of it. The export would be written over the very
+// document it reads; the files are compared, not their names, in convert
+// mode and with F4, on a small document and on one laid out in pieces.
+TEST(RenderTextExport, NeverExportedOverItselfUnderAnotherName) {
+  std::string small = "<html><body>precious words</body></html>\n";
+  std::string large = "<html><body>\n";
+  for (int i = 0; large.size() < (1u << 20) + 100000; ++i)
+    large += "<p>precious paragraph " + std::to_string(i) + " of the document.\n";
+  struct Case {
+    const char* what;
+    bool hardLink;
+    bool convert;
+    const std::string* text;
+  };
+  const Case cases[] = {
+      {"-C through a symbolic link", false, true, &small},
+      {"-C through a hard link", true, true, &small},
+      {"-C through a symbolic link, in pieces", false, true, &large},
+      {"-C through a hard link, in pieces", true, true, &large},
+      {"F4 through a symbolic link", false, false, &small},
+      {"F4 through a hard link", true, false, &large},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RenderTempDir dir;
+    const std::string text = dir.Write("notes.txt", *c.text);
+    const std::string doc = (dir.path / "notes.htm").string();
+    if (c.hardLink) {
+      std::filesystem::create_hard_link(text, doc);
+    } else {
+      std::filesystem::create_symlink("notes.txt", doc);
+    }
+    ExportRun run;
+    if (c.convert) {
+      EXPECT_EQ(run.Run({"-C", doc}), 1);
+      EXPECT_NE(run.backend->errorLog.find("it is the document itself"), std::string::npos)
+          << run.backend->errorLog;
+    } else {
+      run.backend->PressExtended(62);  // F4
+      run.backend->Press('x');         // answers the message
+      run.backend->Press(27);
+      EXPECT_EQ(run.Run({doc}), 0);
+      EXPECT_GE(run.backend->bells, 1);
+    }
+    EXPECT_TRUE(RenderReadFile(text) == *c.text) << "the document was overwritten";
+  }
+}
+
+// A text file that is a link is replaced as a name: what it leads to is
+// never written, and the new file holds the export.
+TEST(RenderTextExport, LinkAtTheTextNameIsReplacedNotWrittenThrough) {
+  RenderTempDir dir;
+  const std::string victim = dir.Write("victim", "keep me");
+  const std::string doc = dir.Write("a.htm", "<html><body>the export</body></html>");
+  std::filesystem::create_symlink(victim, dir.path / "a.txt");
+  ExportRun run;
+  EXPECT_EQ(run.Run({"-C", doc}), 0);
+  EXPECT_EQ(RenderReadFile(victim), "keep me");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.path / "a.txt"));
+  EXPECT_NE(RenderReadFile((dir.path / "a.txt").string()).find("the export"), std::string::npos);
+}
+
+// An export that a signal asks to stop (as SIGTERM does) leaves the old
+// text as it was and no new file beside it, and says nothing: the
+// program is ending.
+TEST(RenderTextExport, EndRequestedLeavesTheOldText) {
+  for (bool large : {false, true}) {
+    SCOPED_TRACE(large ? "in pieces" : "line by line");
+    RenderTempDir dir;
+    std::string page = "<html><body>\n";
+    while (page.size() < (large ? (2u << 20) : 4000u)) page += "<p>a paragraph of the page\n";
+    const std::string doc = dir.Write("page.htm", page);
+    dir.Write("page.txt", "the old text");
+    ExportRun run;
+    qv::RequestEnd(SIGTERM);
+    run.Run({"-C", doc});
+    qv::ForgetEndRequest();
+    EXPECT_EQ(RenderReadFile((dir.path / "page.txt").string()), "the old text");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path),
+                            std::filesystem::directory_iterator()),
+              2);
+    EXPECT_EQ(run.backend->errorLog, "");
+  }
+}
 
 // Two directories that share their "~1" alias, each with a page of the same
 // name: the one named is converted, whichever comes first in the listing.
