@@ -105,10 +105,10 @@ struct DocumentState {
   std::string StartDir;
   std::string NetBase;
   bool TempListingMade = false;
-  // The listing page's name, the file written there last (device and inode,
-  // 0 while none), and its slot among the files an ending signal removes.
+  // The listing page's name, the file written there last (no inode while
+  // none), and its slot among the files an ending signal removes.
   std::string ListingPath;
-  uint64_t ListingDevice = 0, ListingInode = 0;
+  Machine::FileStamp ListingStamp;
   int ListingGuard = -1;
 };
 

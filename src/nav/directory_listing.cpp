@@ -41,7 +41,7 @@ std::string WriteListing(Viewer& v) {
   std::string fileName = dir + "\\qnl_tmp.htm";
   CutString(fileName);
   d.ListingPath = fileName;
-  d.ListingDevice = d.ListingInode = 0;
+  d.ListingStamp = Machine::FileStamp{};
   if (!own) return fileName;
 
   // The file is made before the directory is searched, so a listing of
@@ -72,7 +72,7 @@ std::string WriteListing(Viewer& v) {
     pc.AbandonReplacement(handle);
     return fileName;
   }
-  if (!pc.PathIdentity(fileName, d.ListingDevice, d.ListingInode)) return fileName;
+  if (!pc.PathStamp(fileName, d.ListingStamp)) return fileName;
   d.TempListingMade = true;
   // A signal that ends the run takes the page with it.
   pc.ForgetOwnFile(d.ListingGuard);
@@ -83,17 +83,16 @@ std::string WriteListing(Viewer& v) {
 bool ListingMayBeShown(Viewer& v, const std::string& path, int16_t handle) {
   const DocumentState& d = v.doc;
   if (d.ListingPath.empty() || path != d.ListingPath) return true;
-  uint64_t device = 0, inode = 0;
-  return handle >= 0 && handle < DocSlotLimit && d.ListingInode != 0 &&
-         v.pc.FileIdentity(v.cache.slots[size_t(handle)].file, device, inode) &&
-         device == d.ListingDevice && inode == d.ListingInode;
+  Machine::FileStamp opened;
+  return handle >= 0 && handle < DocSlotLimit && d.ListingStamp.inode != 0 &&
+         v.pc.HandleStamp(v.cache.slots[size_t(handle)].file, opened) && opened == d.ListingStamp;
 }
 
 void DeleteListing(Viewer& v) {
   DocumentState& d = v.doc;
   // Only the page this run wrote: the name may by now be another viewer's
   // page of the same user.
-  if (d.TempListingMade) v.pc.DeleteFileIfSame(d.ListingPath, d.ListingDevice, d.ListingInode);
+  if (d.TempListingMade) v.pc.DeleteFileIfSame(d.ListingPath, d.ListingStamp);
   v.pc.ForgetOwnFile(d.ListingGuard);
   d.ListingGuard = -1;
   d.TempListingMade = false;

@@ -251,8 +251,17 @@ class Machine {
   void RemoveStaleReplacements(const std::string& dosPath);
   // The file a path names, links followed: false when there is none.
   bool PathIdentity(const std::string& dosPath, uint64_t& device, uint64_t& inode) const;
-  // Deletes dosPath only while it names that very file.
-  int DeleteFileIfSame(const std::string& dosPath, uint64_t device, uint64_t inode);
+  // What tells one state of one file from any other: a file made in the
+  // place of a deleted one may get its inode number again, not its stamp.
+  struct FileStamp {
+    uint64_t device = 0, inode = 0;
+    int64_t size = -1, changed = 0;  // the change time in nanoseconds
+    bool operator==(const FileStamp&) const = default;
+  };
+  bool PathStamp(const std::string& dosPath, FileStamp& stamp) const;
+  bool HandleStamp(int handle, FileStamp& stamp) const;
+  // Deletes dosPath only while it names that very file as stamped.
+  int DeleteFileIfSame(const std::string& dosPath, const FileStamp& stamp);
   // Whether the permission bits of the file grant this user writing (no
   // exception for the superuser: a write-protected file stays protected).
   bool MayWriteFile(const std::string& dosPath) const;

@@ -36,6 +36,15 @@ int ErrorOf(int err) {
   }
 }
 
+Machine::FileStamp StampOf(const struct stat& st) {
+  Machine::FileStamp stamp;
+  stamp.device = uint64_t(st.st_dev);
+  stamp.inode = uint64_t(st.st_ino);
+  stamp.size = int64_t(st.st_size);
+  stamp.changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return stamp;
+}
+
 void SplitHost(const std::string& host, std::string& dir, std::string& base) {
   const size_t slash = host.find_last_of('/');
   dir = slash == 0 ? "/" : host.substr(0, slash);
@@ -187,15 +196,31 @@ bool Machine::PathIdentity(const std::string& dosPath, uint64_t& device, uint64_
   return true;
 }
 
-int Machine::DeleteFileIfSame(const std::string& dosPath, uint64_t device, uint64_t inode) {
+bool Machine::PathStamp(const std::string& dosPath, FileStamp& stamp) const {
+  std::string host;
+  int err = 0;
+  struct stat st;
+  if (!ResolvePath(dosPath, host, err) || stat(host.c_str(), &st) != 0) return false;
+  stamp = StampOf(st);
+  return true;
+}
+
+bool Machine::HandleStamp(int handle, FileStamp& stamp) const {
+  if (handle < 0 || size_t(handle) >= files_.size() || files_[size_t(handle)].fd < 0) return false;
+  struct stat st;
+  if (fstat(files_[size_t(handle)].fd, &st) != 0) return false;
+  stamp = StampOf(st);
+  return true;
+}
+
+int Machine::DeleteFileIfSame(const std::string& dosPath, const FileStamp& stamp) {
   SettleAllTruncations();
   std::string host;
   int err = 0;
   if (!ResolvePath(dosPath, host, err)) return -err;
   struct stat st;
   if (lstat(host.c_str(), &st) != 0) return -DosErrFileNotFound;
-  if (!S_ISREG(st.st_mode) || uint64_t(st.st_dev) != device || uint64_t(st.st_ino) != inode)
-    return -DosErrAccessDenied;
+  if (!S_ISREG(st.st_mode) || !(StampOf(st) == stamp)) return -DosErrAccessDenied;
   const int gone = unlink(host.c_str());
   const int e = errno;
   ForgetListings();

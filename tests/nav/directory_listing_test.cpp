@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iostream>
+
 #include "nav/nav_fixture.h"
+#include "reliability/program_process.h"
 
 namespace {
 
@@ -105,6 +108,100 @@ TEST(NavListing, PrivateDirectoryIsTheUsersAlone) {
   EXPECT_TRUE(f.viewer->doc.TempListingMade);
   qv::WriteListing(*f.viewer);
   EXPECT_TRUE(f.viewer->doc.TempListingMade);
+}
+
+// What stands at the private directory's name and is not a directory of
+// this user's alone is never used: F5 then shows the page-not-found title,
+// never a page someone else put there, links and all.
+TEST(NavListing, PrivateDirectoryNotTheUsersOwnIsRefused) {
+  namespace fs = std::filesystem;
+  const std::string planted =
+      "<HTML><TITLE>Planted</TITLE><BODY><A HREF=http://evil.example/.bashrc>x</A></BODY>";
+  struct Case {
+    const char* what;
+    bool otherUser;
+    std::function<bool(NavFixture&, const std::string& at)> plant;
+  };
+  const Case cases[] = {
+      {"a directory of another user", true,
+       [&](NavFixture&, const std::string& at) {
+         return proctest::AsOtherUser([&] {
+           if (::mkdir(at.c_str(), 0777) != 0 || ::chmod(at.c_str(), 0777) != 0) return false;
+           std::ofstream(at + "/qnl_tmp.htm") << planted;
+           return true;
+         });
+       }},
+      {"a link to a directory", false,
+       [&](NavFixture& f, const std::string& at) {
+         f.Write("elsewhere/qnl_tmp.htm", planted);
+         return ::symlink((f.dir + "/elsewhere").c_str(), at.c_str()) == 0;
+       }},
+      {"a directory others may write into", false,
+       [&](NavFixture& f, const std::string& at) {
+         f.Write(at.substr(f.dir.size() + 1) + "/qnl_tmp.htm", planted);
+         return ::chmod(at.c_str(), 0777) == 0;
+       }},
+      {"a file", false,
+       [&](NavFixture&, const std::string& at) {
+         std::ofstream(at) << planted;
+         return true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.otherUser && !proctest::CanChangeUser()) {
+      std::cout << "skipped (" << c.what << "): needs to plant files as another user\n";
+      continue;
+    }
+    NavFixture f;
+    // TEMP shared as /tmp is: anyone may make an entry in it.
+    const std::string temp = f.dir + "/shared";
+    fs::create_directories(temp);
+    fs::permissions(temp, fs::perms(01777));
+    f.backend->env["TEMP"] = temp;
+    const std::string at = temp + "/quenlow-" + std::to_string(::geteuid());
+    ASSERT_TRUE(c.plant(f, at));
+    f.Write("a.htm", navtest::NavLines({"page"}, "Page A"));
+    f.Ext(63);  // F5
+    f.Key(13);  // the first link of what is shown
+    f.Key(27);
+    EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0);
+    const auto& s = f.backend->snapshots;
+    ASSERT_GE(s.size(), 3u);  // a snapshot per key byte: F5 is two
+    EXPECT_NE(s[2].rows[0].find("not found"), std::string::npos) << s[2].rows[0];
+    for (const auto& shot : s)
+      for (const std::string& row : shot.rows) EXPECT_EQ(row.find("Planted"), std::string::npos);
+    EXPECT_FALSE(f.viewer->doc.TempListingMade);
+  }
+}
+
+// The listing is shown only from the file the viewer has just written: a
+// file put at its name afterwards is not shown when the history comes back
+// to the listing, and is not deleted at the end as if it were the page.
+TEST(NavListing, ShownOnlyFromTheFileWritten) {
+  NavFixture f;
+  f.Write("a.htm", navtest::NavLines({"page"}, "Page A"));
+  const std::string listing = f.PrivateHost() + "/qnl_tmp.htm";
+  f.backend->beforeKey = [&](size_t n) {
+    if (n == 5) {
+      std::filesystem::remove(listing);
+      std::ofstream(listing) << "<HTML><TITLE>Planted</TITLE>";
+    }
+  };
+  f.Ext(63);  // F5: the listing; its links are ".", ".." and A.HTM
+  f.Key(9);
+  f.Key(9);
+  f.Key(13);  // A.HTM
+  f.Key(8);   // back to the listing, which is no longer the file written
+  f.Key(27);
+  EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0);
+  const auto& s = f.backend->snapshots;
+  ASSERT_EQ(s.size(), 7u);  // a snapshot per key byte: F5 is two
+  EXPECT_NE(s[2].rows[0].find("Directory of"), std::string::npos) << s[2].rows[0];
+  EXPECT_NE(s[5].rows[0].find("Page A"), std::string::npos) << s[5].rows[0];
+  EXPECT_EQ(s[6].currentPath, f.Private() + "\\qnl_tmp.htm");
+  EXPECT_NE(s[6].rows[0].find("not found"), std::string::npos) << s[6].rows[0];
+  EXPECT_EQ(NavFixture::Read(listing), "<HTML><TITLE>Planted</TITLE>");
 }
 
 // F5 lists the directory of the page; a long name listed by its alias opens.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -41,6 +42,7 @@ class NavRecordingBackend : public qv::TestBackend {
  public:
   using qv::TestBackend::TestBackend;
   uint8_t ReadKeyByte() override {
+    if (beforeKey) beforeKey(snapshots.size());
     if (viewer != nullptr) {
       NavSnapshot s;
       s.topLine = viewer->lines.TopLine;
@@ -56,6 +58,8 @@ class NavRecordingBackend : public qv::TestBackend {
   void Extended(uint8_t scan) { PressExtended(scan); }
   qv::Viewer* viewer = nullptr;
   std::vector<NavSnapshot> snapshots;
+  // Called before each key byte is read, with the bytes read so far.
+  std::function<void(size_t)> beforeKey;
 };
 
 class NavFixture {

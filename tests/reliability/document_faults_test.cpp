@@ -3,6 +3,9 @@
 // never crashes or spins.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include "platform/ending_signals.h"
 #include "reliability/reliability_fixture.h"
 
 namespace {
@@ -101,6 +104,28 @@ TEST(ReliabilityDocument, TerminalClosingEndsTheProgram) {
     // halfway through the editor unless the editor was left.
     std::string image = Program::Read(prog.programPath);
     EXPECT_EQ(image.size(), 4000u + 8u + 256u);
+  }
+}
+
+// SIGHUP or SIGTERM while the full pass runs: the pass stops between lines
+// (and between pieces on several cores), the key read that follows ends
+// the run, and the shutdown gives everything back as at Esc.
+TEST(ReliabilityDocument, EndAskedDuringTheFullPassEndsThroughTheShutdown) {
+  for (int lines : {12000, 120000}) {
+    SCOPED_TRACE(lines);
+    Program prog;
+    std::string doc = prog.Doc("long.txt", LongText(lines));
+    prog.backend->onRefresh = [&](const qv::Machine&) {
+      if (!qv::EndRequested()) qv::RequestEnd(SIGHUP);
+    };
+    prog.Keys({kPgDn, kEsc});
+    const bool ended = prog.Run({doc});
+    qv::ForgetEndRequest();
+    EXPECT_FALSE(ended) << "the run went on to its keys";
+    EXPECT_LT(prog.v->lines.LineCount, 1000) << "the pass went on";
+    EXPECT_EQ(prog.backend->reads, 0) << "a key was waited for";
+    EXPECT_FALSE(prog.backend->takenOver) << "the terminal was not given back";
+    EXPECT_EQ(prog.Row(2).find_first_not_of(" "), std::string::npos) << "the view was not cleared";
   }
 }
 
