@@ -1,6 +1,14 @@
 // The colour table in the program file: read at start, written back whole
 // at exit when changed, and the program file never left half written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -43,9 +51,10 @@ class SettingsColourTableTest : public ::testing::Test {
     std::unique_ptr<qv::Machine> pc;
     std::unique_ptr<qv::Viewer> v;
   };
-  Run Start(const fs::path& programPath) {
+  Run Start(const fs::path& programPath, const std::map<std::string, std::string>& env = {}) {
     auto tb = std::make_unique<qv::TestBackend>();
     tb->programHostPath = programPath.string();
+    tb->env = env;
     Run r;
     r.pc = std::make_unique<qv::Machine>(std::move(tb));
     r.v = std::make_unique<qv::Viewer>(*r.pc);
@@ -207,6 +216,210 @@ TEST_F(SettingsColourTableTest, EditedInTheViewerAndReadAtTheNextStart) {
   auto expected = qv::DeliveredColourTable();
   expected[0x07] = 0x09;
   EXPECT_EQ(v.colours.AttrMap, expected);
+}
+
+// ---- the user's own colour file --------------------------------------------
+
+std::array<uint8_t, 256> NumberedTable(uint8_t seed) {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; i++) t[size_t(i)] = uint8_t(i * 7 + seed);
+  return t;
+}
+
+// A program file that is not the user's to write (its bits say so, to the
+// superuser too): the table goes to the user's colour file, made in a
+// directory of mode 0700, and comes back from there at the next start,
+// where it also goes from then on.
+TEST_F(SettingsColourTableTest, UserFileWhenTheProgramFileCannotBeWritten) {
+  const std::vector<uint8_t> original = WriteProgram(2000, qv::DeliveredColourTable());
+  fs::permissions(program, fs::perms(0555));
+  const std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", (dir / "config").string()}};
+  const fs::path colours = dir / "config" / "quenlow" / "colours";
+  {
+    Run r = Start(program, env);
+    qv::ReadColourTable(*r.v);
+    EXPECT_FALSE(r.v->colours.FromUserFile);
+    r.v->colours.AttrMap = NumberedTable(1);
+    r.v->colours.ColoursChanged = true;
+    EXPECT_TRUE(qv::WriteColourTable(*r.v));
+  }
+  EXPECT_EQ(SettingsReadHostFile(program), original);
+  const auto first = NumberedTable(1);
+  EXPECT_EQ(SettingsReadHostFile(colours), std::vector<uint8_t>(first.begin(), first.end()));
+  EXPECT_EQ(fs::status(colours.parent_path()).permissions() & fs::perms::all, fs::perms(0700));
+  EXPECT_EQ(std::distance(fs::directory_iterator(colours.parent_path()), fs::directory_iterator()), 1);
+
+  // The program file writable again: the user's table is still the one
+  // read first, so it is the one written.
+  fs::permissions(program, fs::perms(0755));
+  {
+    Run r = Start(program, env);
+    qv::ReadColourTable(*r.v);
+    EXPECT_TRUE(r.v->colours.FromUserFile);
+    EXPECT_EQ(r.v->colours.AttrMap, first);
+    r.v->colours.AttrMap = NumberedTable(2);
+    r.v->colours.ColoursChanged = true;
+    EXPECT_TRUE(qv::WriteColourTable(*r.v));
+  }
+  EXPECT_EQ(SettingsReadHostFile(program), original);
+  const auto second = NumberedTable(2);
+  EXPECT_EQ(SettingsReadHostFile(colours), std::vector<uint8_t>(second.begin(), second.end()));
+}
+
+// Where the user's settings directory is, and that only a whole table
+// there counts.
+TEST_F(SettingsColourTableTest, UserFileIsReadWhenItIsAWholeTable) {
+  WriteProgram(500, qv::DeliveredColourTable());
+  const auto user = NumberedTable(9);
+  const std::string whole(user.begin(), user.end());
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> env;
+    std::string at;        // where the file is put, under dir
+    std::string contents;  // "" with a directory at the name
+    bool read;
+  };
+  const std::string config = (dir / "config").string();
+  const std::string home = (dir / "home").string();
+  const Case cases[] = {
+      {"a whole table", {{"XDG_CONFIG_HOME", config}}, "config", whole, true},
+      {"one byte short", {{"XDG_CONFIG_HOME", config}}, "config", whole.substr(1), false},
+      {"one byte more", {{"XDG_CONFIG_HOME", config}}, "config", whole + "x", false},
+      {"a directory at its name", {{"XDG_CONFIG_HOME", config}}, "config", "", false},
+      {"HOME's .config by default", {{"HOME", home}}, "home/.config", whole, true},
+      {"an empty XDG_CONFIG_HOME", {{"XDG_CONFIG_HOME", ""}, {"HOME", home}}, "home/.config",
+       whole, true},
+      {"a relative XDG_CONFIG_HOME", {{"XDG_CONFIG_HOME", "config"}, {"HOME", home}},
+       "home/.config", whole, true},
+      {"neither set", {}, "home/.config", whole, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / "config");
+    fs::remove_all(dir / "home");
+    const fs::path file = dir / c.at / "quenlow" / "colours";
+    fs::create_directories(file.parent_path());
+    if (c.contents.empty())
+      fs::create_directories(file);
+    else
+      std::ofstream(file, std::ios::binary) << c.contents;
+    Run r = Start(program, c.env);
+    qv::ReadColourTable(*r.v);
+    EXPECT_EQ(r.v->colours.FromUserFile, c.read);
+    EXPECT_EQ(r.v->colours.AttrMap, c.read ? user : qv::DeliveredColourTable());
+  }
+}
+
+// Neither the program file nor a user's file can be written: the shutdown
+// says so on one line of standard error, and the program ends as ever.
+TEST_F(SettingsColourTableTest, NeitherWritableIsSaidAtTheShutdown) {
+  WriteProgram(3000, qv::DeliveredColourTable());
+  fs::permissions(program, fs::perms(0555));
+  std::ofstream(dir / "page.txt", std::ios::binary) << "Some text.\r\n";
+  auto tb = std::make_unique<qv::TestBackend>();
+  tb->programHostPath = program.string();
+  auto* b = tb.get();
+  qv::Machine pc(std::move(tb));
+  qv::Viewer v(pc);
+  b->PressExtended(60);  // F2, Esc out of the editor, Esc
+  b->Press(27);
+  b->Press(27);
+  EXPECT_EQ(qv::RunViewer(v, {(dir / "page.txt").string()}), 0);
+  EXPECT_EQ(std::count(b->errorLog.begin(), b->errorLog.end(), '\n'), 1) << b->errorLog;
+  EXPECT_NE(b->errorLog.find("colours were not saved"), std::string::npos) << b->errorLog;
+  EXPECT_FALSE(b->takenOver);
+}
+
+// What a write-back killed half-way (kill -9) leaves beside the file it
+// replaces is removed at the next start, but only when it is one of this
+// program's own new files, this user's, a regular file and older than a
+// minute: another viewer may be writing its own right now.
+TEST_F(SettingsColourTableTest, StaleNewFilesOfAKilledWriteBackAreRemoved) {
+  WriteProgram(500, qv::DeliveredColourTable());
+  const fs::path config = dir / "config" / "quenlow";
+  fs::create_directories(config);
+  const auto table = NumberedTable(3);
+  std::ofstream(config / "colours", std::ios::binary)
+      .write(reinterpret_cast<const char*>(table.data()), 256);
+  struct Case {
+    std::string name;
+    bool old;
+    const char* kind;  // "file", "link", "dir", "other user's"
+    bool removed;
+  };
+  const Case cases[] = {
+      {".quenlow.qv-AbC123", true, "file", true},
+      {".quenlow.qv-Fresh1", false, "file", false},
+      {".quenlow.qv-Link12", true, "link", false},
+      {".quenlow.qv-Dir123", true, "dir", false},
+      {".quenlow.qv-Other1", true, "other user's", false},
+      {".quenlow.qv-Longer12", true, "file", false},
+      {".quenlo.qv-AbC123", true, "file", false},
+      {"quenlow.qv-AbC123", true, "file", false},
+      {".colours.qv-Old123", true, "file", true},
+  };
+  const bool canGiveAway = ::geteuid() == 0;
+  for (const Case& c : cases) {
+    const fs::path at = (c.name.rfind(".colours", 0) == 0 ? config : dir) / c.name;
+    if (std::string(c.kind) == "link") {
+      fs::create_symlink(program, at);
+    } else if (std::string(c.kind) == "dir") {
+      fs::create_directory(at);
+    } else {
+      std::ofstream(at) << "half";
+      if (std::string(c.kind) == "other user's" && canGiveAway) {
+        ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0);
+      }
+    }
+    if (c.old) {
+      struct timespec times[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, at.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+  }
+  Run r = Start(program, {{"XDG_CONFIG_HOME", (dir / "config").string()}});
+  qv::ReadColourTable(*r.v);
+  EXPECT_EQ(r.v->colours.AttrMap, table);
+  for (const Case& c : cases) {
+    if (std::string(c.kind) == "other user's" && !canGiveAway) continue;
+    const fs::path at = (c.name.rfind(".colours", 0) == 0 ? config : dir) / c.name;
+    EXPECT_EQ(!fs::exists(fs::symlink_status(at)), c.removed) << c.name << " (" << c.kind << ")";
+  }
+}
+
+// Viewers that end together each write the table their own way: no one
+// takes, deletes or renames another's new file, so the program file ends
+// whole, with one of the tables and its own mode, and nothing is left
+// beside it.
+TEST_F(SettingsColourTableTest, WriteBacksAtTheSameTimeNeverMix) {
+  const std::vector<uint8_t> original = WriteProgram(200000, qv::DeliveredColourTable());
+  fs::permissions(program, fs::perms(0751));
+  constexpr int Viewers = 4, Rounds = 25;
+  std::vector<std::thread> threads;
+  std::atomic<int> failed{0};
+  for (int t = 0; t < Viewers; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < Rounds; ++round) {
+        Run r = Start(program);
+        qv::ReadColourTable(*r.v);
+        r.v->colours.AttrMap = NumberedTable(uint8_t(t));
+        r.v->colours.ColoursChanged = true;
+        if (!qv::WriteColourTable(*r.v)) ++failed;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failed, 0);
+  const std::vector<uint8_t> now = SettingsReadHostFile(program);
+  ASSERT_EQ(now.size(), original.size());
+  EXPECT_TRUE(std::equal(now.begin(), now.end() - 256, original.begin()));
+  bool oneOfThem = false;
+  for (int t = 0; t < Viewers; ++t) {
+    const auto table = NumberedTable(uint8_t(t));
+    oneOfThem = oneOfThem || std::equal(now.end() - 256, now.end(), table.begin());
+  }
+  EXPECT_TRUE(oneOfThem);
+  EXPECT_EQ(fs::status(program).permissions() & fs::perms::all, fs::perms(0751));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 }  // namespace
