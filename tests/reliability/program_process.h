@@ -1,14 +1,15 @@
 // The built program as a process of its own, for what only a real process
-// shows: signals from outside, a file size limit, another user. Its keys
-// come through a pipe on standard input (with no terminal on standard
-// output it shows nothing and reads its keys from there); standard error
-// goes to a file. Waits poll against a deadline.
+// shows: signals from outside, a file size limit, another user. As a viewer
+// it runs on a pseudo-terminal of its own (its keys are written to it, what
+// it shows is read off and kept); in convert mode on no terminal at all.
+// Standard error goes to a file. Waits poll against a deadline.
 #pragma once
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -80,31 +82,55 @@ struct ProcessRun {
   std::string cwd;
   bool asOtherUser = false;
   rlim_t fileSizeLimit = RLIM_INFINITY;  // bytes
+  bool terminal = true;  // on a pseudo-terminal of 80 x 25; else keys from a pipe
 };
 
 class Process {
  public:
   explicit Process(const fs::path& errorFile) : errorFile_(errorFile) {}
   ~Process() {
-    if (input_ >= 0) ::close(input_);
     if (pid_ > 0 && !ended_) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, &status_, 0);
     }
+    // The reader ends when nothing holds the terminal any more.
+    if (reader_.joinable()) reader_.join();
+    if (input_ >= 0) ::close(input_);
   }
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
   bool Start(const ProcessRun& run) {
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
+    int fds[2] = {-1, -1};
+    std::string slave;
+    if (run.terminal) {
+      fds[1] = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (fds[1] < 0 || ::grantpt(fds[1]) != 0 || ::unlockpt(fds[1]) != 0) return false;
+      slave = ::ptsname(fds[1]);
+      struct winsize size {};
+      size.ws_row = 25;
+      size.ws_col = 80;
+      ::ioctl(fds[1], TIOCSWINSZ, &size);
+    } else if (::pipe(fds) != 0) {
+      return false;
+    }
     pid_ = ::fork();
     if (pid_ == 0) {
-      ::dup2(fds[0], 0);
-      ::close(fds[0]);
+      if (run.terminal) {
+        // A session of its own with the terminal as its controlling one.
+        ::setsid();
+        const int tty = ::open(slave.c_str(), O_RDWR);
+        if (tty < 0) ::_exit(124);
+        ::dup2(tty, 0);
+        ::dup2(tty, 1);
+        ::setenv("TERM", "xterm", 1);
+      } else {
+        ::dup2(fds[0], 0);
+        ::close(fds[0]);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+      }
       ::close(fds[1]);
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
       const int err = ::open(errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
       ::dup2(err, 2);
       struct rlimit none {0, 0};
@@ -126,9 +152,25 @@ class Process {
       ::execv(run.program.c_str(), argv.data());
       ::_exit(127);
     }
-    ::close(fds[0]);
+    if (fds[0] >= 0) ::close(fds[0]);
     input_ = fds[1];
+    // What the program shows is read off as it comes, so that it never
+    // waits for room to write.
+    if (run.terminal) reader_ = std::thread([this, fd = fds[1]] {
+      char buf[4096];
+      for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        std::lock_guard<std::mutex> lock(shownLock_);
+        if (shown_.size() < (1u << 20)) shown_.append(buf, size_t(n));
+      }
+    });
     return pid_ > 0;
+  }
+  // What the program wrote to its terminal so far.
+  std::string Shown() {
+    std::lock_guard<std::mutex> lock(shownLock_);
+    return shown_;
   }
 
   void Keys(const std::string& bytes) {
@@ -137,8 +179,9 @@ class Process {
       (void)n;
     }
   }
-  // The end of the keys: the program ends once it has read them.
+  // The end of the keys (convert mode: no keys at all).
   void CloseInput() {
+    if (reader_.joinable()) return;  // a terminal stays until the end
     if (input_ >= 0) ::close(input_);
     input_ = -1;
   }
@@ -161,7 +204,10 @@ class Process {
  private:
   fs::path errorFile_;
   pid_t pid_ = -1;
-  int input_ = -1;
+  int input_ = -1;  // the pipe's writing end, or the terminal's master
+  std::thread reader_;
+  std::mutex shownLock_;
+  std::string shown_;
   int status_ = 0;
   bool ended_ = false;
 };
@@ -170,7 +216,7 @@ class Process {
 constexpr const char* KeyF2 = "\x1bOQ";
 constexpr const char* KeyF5 = "\x1b[15~";
 // Two Esc keys: the first goes as soon as the second starts, the second
-// when the input ends.
+// once no more bytes follow it.
 constexpr const char* KeyEscEsc = "\x1b\x1b";
 
 }  // namespace proctest

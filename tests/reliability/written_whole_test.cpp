@@ -73,6 +73,7 @@ TEST_F(WrittenWhole, ConvertKilledAtRandomMomentsLeavesTheOldTextOrTheNew) {
   ProcessRun run;
   run.args = {"-C", "big.htm"};
   run.cwd = (dir / "work").string();
+  run.terminal = false;
 
   // The new text, and how long writing it takes.
   const auto started = std::chrono::steady_clock::now();
@@ -152,6 +153,7 @@ TEST_F(WrittenWhole, FileSizeLimitIsAnOrdinaryFailure) {
   run.env = {"XDG_CONFIG_HOME=" + (dir / "config").string(), "HOME=" + dir.string()};
   {
     run.args = {"-C", "page.htm"};
+    run.terminal = false;
     Process p(dir / "err");
     ASSERT_TRUE(p.Start(run));
     p.CloseInput();
@@ -166,6 +168,7 @@ TEST_F(WrittenWhole, FileSizeLimitIsAnOrdinaryFailure) {
     // F2, the Mono preset, Esc, Esc: the copy of the program file is
     // larger than the limit.
     run.args = {"page.txt"};
+    run.terminal = true;
     Process p(dir / "err");
     ASSERT_TRUE(p.Start(run));
     p.Keys(std::string(proctest::KeyF2) + proctest::KeyF2 + proctest::KeyEscEsc);
