@@ -101,17 +101,41 @@ class Process {
   Process& operator=(const Process&) = delete;
 
   bool Start(const ProcessRun& run) {
+    // Everything the child needs is made here: between the fork and the
+    // exec it calls nothing that could wait on a lock another thread of
+    // the test held at the fork.
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      bool replaced = run.terminal && name == "TERM";
+      for (const std::string& mine : run.env) replaced = replaced || mine.rfind(name + "=", 0) == 0;
+      if (!replaced) env.push_back(entry);
+    }
+    for (const std::string& mine : run.env) env.push_back(mine);
+    if (run.terminal) env.push_back("TERM=xterm");
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args{run.program};
+    args.insert(args.end(), run.args.begin(), run.args.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string errorFile = errorFile_.string();
+
     int fds[2] = {-1, -1};
-    std::string slave;
+    char slave[128] = {};
     if (run.terminal) {
       fds[1] = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-      if (fds[1] < 0 || ::grantpt(fds[1]) != 0 || ::unlockpt(fds[1]) != 0) return false;
-      slave = ::ptsname(fds[1]);
+      if (fds[1] < 0 || ::grantpt(fds[1]) != 0 || ::unlockpt(fds[1]) != 0 ||
+          ::ptsname_r(fds[1], slave, sizeof slave) != 0)
+        return false;
       struct winsize size {};
       size.ws_row = 25;
       size.ws_col = 80;
       ::ioctl(fds[1], TIOCSWINSZ, &size);
-    } else if (::pipe(fds) != 0) {
+    } else if (::pipe2(fds, O_CLOEXEC) != 0) {
       return false;
     }
     pid_ = ::fork();
@@ -119,19 +143,16 @@ class Process {
       if (run.terminal) {
         // A session of its own with the terminal as its controlling one.
         ::setsid();
-        const int tty = ::open(slave.c_str(), O_RDWR);
+        const int tty = ::open(slave, O_RDWR);
         if (tty < 0) ::_exit(124);
         ::dup2(tty, 0);
         ::dup2(tty, 1);
-        ::setenv("TERM", "xterm", 1);
       } else {
         ::dup2(fds[0], 0);
-        ::close(fds[0]);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
       }
-      ::close(fds[1]);
-      const int err = ::open(errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      const int err = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
       ::dup2(err, 2);
       struct rlimit none {0, 0};
       ::setrlimit(RLIMIT_CORE, &none);  // SIGQUIT leaves no core behind
@@ -141,15 +162,11 @@ class Process {
       }
       // What the test process itself may ignore is the program's to set.
       for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) ::signal(sig, SIG_DFL);
-      for (const std::string& e : run.env) ::putenv(const_cast<char*>(e.c_str()));
       if (!run.cwd.empty() && ::chdir(run.cwd.c_str()) != 0) ::_exit(126);
       if (run.asOtherUser &&
           (::setgroups(0, nullptr) != 0 || ::setgid(OtherUser) != 0 || ::setuid(OtherUser) != 0))
         ::_exit(125);
-      std::vector<char*> argv{const_cast<char*>(run.program.c_str())};
-      for (const std::string& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(run.program.c_str(), argv.data());
+      ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
     if (fds[0] >= 0) ::close(fds[0]);

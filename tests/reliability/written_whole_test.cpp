@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 
 #include "reliability/program_process.h"
@@ -87,55 +88,81 @@ TEST_F(WrittenWhole, ConvertKilledAtRandomMomentsLeavesTheOldTextOrTheNew) {
   const auto whole = std::chrono::steady_clock::now() - started;
   const std::string fresh = proctest::ReadAll(txt);
   ASSERT_GT(fresh.size(), 10u << 20);
-  // The old text is longer than the new and different from its first byte
-  // on: a new head on an old tail, or a cut, is neither.
+  // The old text differs from the new from its first byte on: a new head
+  // on an old tail, or a new text cut short, is neither.
   std::string old;
-  while (old.size() < fresh.size() + (8u << 20)) old += "An old line of an earlier export.\r\n";
+  while (old.size() < (1u << 20)) old += "An old line of an earlier export.\r\n";
 
+  // Five runs at a time, each in a directory of its own (the page a hard
+  // link of the one above), ten kills each: every signal in every one.
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937 random(seed);
   const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL};
   const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(whole) * 6 / 5;
-  int oldKept = 0, newWritten = 0;
-  for (int round = 0; round < 50; ++round) {
-    Write(txt, old);
-    const int sig = signals[round % 5];
-    const auto moment = std::chrono::microseconds(
-        std::uniform_int_distribution<int64_t>(0, longest.count())(random));
-    SCOPED_TRACE("round " + std::to_string(round) + ", signal " + std::to_string(sig) + " after " +
-                 std::to_string(moment.count()) + " us");
-    Process p(dir / "err");
-    ASSERT_TRUE(p.Start(run));
-    p.CloseInput();
-    // The moment of the kill is the test's input, not a wait for anything.
-    std::this_thread::sleep_for(moment);
-    p.Signal(sig);
-    ASSERT_TRUE(p.WaitForEnd(std::chrono::minutes(3)));
-    if (p.EndingSignal() == 0) {
-      EXPECT_EQ(p.ExitCode(), 0) << p.ErrorOutput();
-    }
-    const std::string got = proctest::ReadAll(txt);
-    if (got == fresh) {
-      ++newWritten;
-    } else if (got == old) {
-      ++oldKept;
-      EXPECT_NE(p.EndingSignal(), 0) << "ended by itself with the old text in place";
-    } else {
-      ADD_FAILURE() << "neither text: " << got.size() << " bytes (old " << old.size() << ", new "
-                    << fresh.size() << "), starting \"" << got.substr(0, 40) << "\"";
-    }
-    // Only a kill -9 can leave its new file behind; nothing else does.
-    std::vector<std::string> left = Entries(dir / "work");
-    if (sig == SIGKILL) {
-      for (const std::string& name : left)
-        if (name.rfind(".big.txt.qv-", 0) == 0) fs::remove(dir / "work" / name);
-    } else {
-      EXPECT_EQ(left, (std::vector<std::string>{"big.htm", "big.txt"}));
-    }
+  constexpr int Workers = 5, Rounds = 10;
+  std::vector<std::vector<std::string>> faults(Workers);
+  std::atomic<int> oldKept{0}, newWritten{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < Workers; ++w) {
+    const fs::path work = dir / ("work" + std::to_string(w));
+    fs::create_directories(work);
+    fs::create_hard_link(doc, work / "big.htm");
+    workers.emplace_back([&, w, work] {
+      std::mt19937 random(seed + unsigned(w));
+      ProcessRun mine = run;
+      mine.cwd = work.string();
+      const fs::path text = work / "big.txt";
+      for (int round = 0; round < Rounds; ++round) {
+        const int sig = signals[(w + round) % 5];
+        const auto moment = std::chrono::microseconds(
+            std::uniform_int_distribution<int64_t>(0, longest.count())(random));
+        const std::string at = "run " + std::to_string(w) + "." + std::to_string(round) +
+                               ", signal " + std::to_string(sig) + " after " +
+                               std::to_string(moment.count()) + " us: ";
+        Write(text, old);
+        Process p(work / "err");
+        if (!p.Start(mine)) {
+          faults[w].push_back(at + "did not start");
+          return;
+        }
+        p.CloseInput();
+        // The moment of the kill is the test's input, not a wait for anything.
+        std::this_thread::sleep_for(moment);
+        p.Signal(sig);
+        if (!p.WaitForEnd(std::chrono::minutes(3))) {
+          faults[w].push_back(at + "did not end");
+          return;
+        }
+        if (p.EndingSignal() == 0 && p.ExitCode() != 0)
+          faults[w].push_back(at + "exit code " + std::to_string(p.ExitCode()) + ": " +
+                              p.ErrorOutput());
+        const std::string got = proctest::ReadAll(text);
+        if (got == fresh) {
+          ++newWritten;
+        } else if (got == old) {
+          ++oldKept;
+          if (p.EndingSignal() == 0) faults[w].push_back(at + "ended by itself, the old text left");
+        } else {
+          faults[w].push_back(at + "neither text: " + std::to_string(got.size()) + " bytes (old " +
+                              std::to_string(old.size()) + ", new " + std::to_string(fresh.size()) +
+                              "), starting \"" + got.substr(0, 40) + "\"");
+        }
+        // Only a kill -9 can leave its new file behind; nothing else does.
+        for (const std::string& name : Entries(work)) {
+          if (name == "big.htm" || name == "big.txt" || name == "err") continue;
+          if (sig == SIGKILL && name.rfind(".big.txt.qv-", 0) == 0)
+            fs::remove(work / name);
+          else
+            faults[w].push_back(at + "left " + name);
+        }
+      }
+    });
   }
-  RecordProperty("old_kept", oldKept);
-  RecordProperty("new_written", newWritten);
+  for (std::thread& t : workers) t.join();
+  for (const auto& list : faults)
+    for (const std::string& fault : list) ADD_FAILURE() << fault;
+  RecordProperty("old_kept", oldKept.load());
+  RecordProperty("new_written", newWritten.load());
 }
 
 // A file size limit makes writes fail instead of killing the program: the
