@@ -66,17 +66,20 @@ std::string WriteListing(Viewer& v) {
   }
   AddLine(page, "</BODY>");
 
+  // A signal that ends the run takes the page with it, from the moment it
+  // stands at its name.
+  const int guard = pc.GuardReplacementTarget(handle);
   if (pc.WriteFile(handle, reinterpret_cast<const uint8_t*>(page.data()),
                    int32_t(page.size())) != int32_t(page.size()) ||
       pc.CommitReplacement(handle) != DosErrNone) {
+    pc.ForgetOwnFile(guard);
     pc.AbandonReplacement(handle);
     return fileName;
   }
+  pc.ForgetOwnFile(d.ListingGuard);
+  d.ListingGuard = guard;
   if (!pc.PathStamp(fileName, d.ListingStamp)) return fileName;
   d.TempListingMade = true;
-  // A signal that ends the run takes the page with it.
-  pc.ForgetOwnFile(d.ListingGuard);
-  d.ListingGuard = pc.GuardOwnFile(fileName);
   return fileName;
 }
 

@@ -266,8 +266,10 @@ class Machine {
   // exception for the superuser: a write-protected file stays protected).
   bool MayWriteFile(const std::string& dosPath) const;
   // A file of the program's own that must not outlive it when a signal
-  // ends the run: a slot for ForgetOwnFile, or -1.
-  int GuardOwnFile(const std::string& dosPath);
+  // ends the run: the file a replacement will put at its target's name,
+  // guarded from before the rename on, so that no moment is left where it
+  // stands there unguarded. A slot for ForgetOwnFile, or -1.
+  int GuardReplacementTarget(int handle);
   void ForgetOwnFile(int slot);
 
   // ---- the user's own directories (src/platform/own_directories.cpp) ----

@@ -240,12 +240,12 @@ bool Machine::MayWriteFile(const std::string& dosPath) const {
   return (st.st_mode & (inGroup ? S_IWGRP : S_IWOTH)) != 0;
 }
 
-int Machine::GuardOwnFile(const std::string& dosPath) {
-  std::string host;
-  int err = 0;
-  struct stat st;
-  if (!ResolvePath(dosPath, host, err) || lstat(host.c_str(), &st) != 0) return -1;
-  return GuardFile(host, uint64_t(st.st_dev), uint64_t(st.st_ino));
+int Machine::GuardReplacementTarget(int handle) {
+  const OpenHostFile* f = HandleFile(handle);
+  if (!f || f->replaces.empty()) return -1;
+  // The new file's inode: the guard matches the name only once the rename
+  // has made it the file there.
+  return GuardFile(f->replaces, f->device, f->inode);
 }
 
 void Machine::ForgetOwnFile(int slot) { UnguardFile(slot); }

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -93,7 +95,7 @@ class Process {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, &status_, 0);
     }
-    // The reader ends when nothing holds the terminal any more.
+    stopReading_ = true;
     if (reader_.joinable()) reader_.join();
     if (input_ >= 0) ::close(input_);
   }
@@ -175,8 +177,17 @@ class Process {
     // waits for room to write.
     if (run.terminal) reader_ = std::thread([this, fd = fds[1]] {
       char buf[4096];
+      // Until the terminal has no other side any more, or the process is
+      // gone and nothing is left to read (a program killed before it
+      // opened its terminal never gives the other side's end).
       for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        struct pollfd in {fd, POLLIN, 0};
+        const int ready = ::poll(&in, 1, 50);
+        if (ready == 0) {
+          if (stopReading_) break;
+          continue;
+        }
+        const ssize_t n = ready < 0 ? -1 : ::read(fd, buf, sizeof buf);
         if (n <= 0) break;
         std::lock_guard<std::mutex> lock(shownLock_);
         if (shown_.size() < (1u << 20)) shown_.append(buf, size_t(n));
@@ -223,6 +234,7 @@ class Process {
   pid_t pid_ = -1;
   int input_ = -1;  // the pipe's writing end, or the terminal's master
   std::thread reader_;
+  std::atomic<bool> stopReading_{false};
   std::mutex shownLock_;
   std::string shown_;
   int status_ = 0;

@@ -224,6 +224,8 @@ TEST_F(WrittenWhole, ListingPageGoesWithTheProgramOnEverySignal) {
     run.args = {"page.htm"};
     run.cwd = (dir / "work").string();
     run.env = {"TEMP=" + (dir / "temp").string()};
+    // A page left by an earlier round must not stand for this one's.
+    fs::remove(listing);
     Process p(dir / "err");
     ASSERT_TRUE(p.Start(run));
     p.Keys(proctest::KeyF5);
