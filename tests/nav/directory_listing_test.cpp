@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <iostream>
 
 #include "nav/nav_fixture.h"
 #include "reliability/program_process.h"
@@ -113,65 +112,68 @@ TEST(NavListing, PrivateDirectoryIsTheUsersAlone) {
 // What stands at the private directory's name and is not a directory of
 // this user's alone is never used: F5 then shows the page-not-found title,
 // never a page someone else put there, links and all.
-TEST(NavListing, PrivateDirectoryNotTheUsersOwnIsRefused) {
+const char kPlantedListing[] =
+    "<HTML><TITLE>Planted</TITLE><BODY><A HREF=http://evil.example/.bashrc>x</A></BODY>";
+
+void ExpectPlantedDirectoryRefused(const std::function<bool(NavFixture&, const std::string&)>& plant) {
   namespace fs = std::filesystem;
-  const std::string planted =
-      "<HTML><TITLE>Planted</TITLE><BODY><A HREF=http://evil.example/.bashrc>x</A></BODY>";
+  NavFixture f;
+  // TEMP shared as /tmp is: anyone may make an entry in it.
+  const std::string temp = f.dir + "/shared";
+  fs::create_directories(temp);
+  fs::permissions(temp, fs::perms(01777));
+  f.backend->env["TEMP"] = temp;
+  const std::string at = temp + "/quenlow-" + std::to_string(::geteuid());
+  ASSERT_TRUE(plant(f, at));
+  f.Write("a.htm", navtest::NavLines({"page"}, "Page A"));
+  f.Ext(63);  // F5
+  f.Key(13);  // the first link of what is shown
+  f.Key(27);
+  EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0);
+  const auto& s = f.backend->snapshots;
+  ASSERT_GE(s.size(), 3u);  // a snapshot per key byte: F5 is two
+  EXPECT_NE(s[2].rows[0].find("not found"), std::string::npos) << s[2].rows[0];
+  for (const auto& shot : s)
+    for (const std::string& row : shot.rows) EXPECT_EQ(row.find("Planted"), std::string::npos);
+  EXPECT_FALSE(f.viewer->doc.TempListingMade);
+}
+
+TEST(NavListing, PrivateDirectoryOfAnotherUserIsRefused) {
+  if (!proctest::CanChangeUser()) GTEST_SKIP() << "needs to plant files as another user";
+  ExpectPlantedDirectoryRefused([](NavFixture&, const std::string& at) {
+    return proctest::AsOtherUser([&] {
+      if (::mkdir(at.c_str(), 0777) != 0 || ::chmod(at.c_str(), 0777) != 0) return false;
+      std::ofstream(at + "/qnl_tmp.htm") << kPlantedListing;
+      return true;
+    });
+  });
+}
+
+TEST(NavListing, PrivateDirectoryNotTheUsersAloneIsRefused) {
   struct Case {
     const char* what;
-    bool otherUser;
     std::function<bool(NavFixture&, const std::string& at)> plant;
   };
   const Case cases[] = {
-      {"a directory of another user", true,
-       [&](NavFixture&, const std::string& at) {
-         return proctest::AsOtherUser([&] {
-           if (::mkdir(at.c_str(), 0777) != 0 || ::chmod(at.c_str(), 0777) != 0) return false;
-           std::ofstream(at + "/qnl_tmp.htm") << planted;
-           return true;
-         });
-       }},
-      {"a link to a directory", false,
-       [&](NavFixture& f, const std::string& at) {
-         f.Write("elsewhere/qnl_tmp.htm", planted);
+      {"a link to a directory",
+       [](NavFixture& f, const std::string& at) {
+         f.Write("elsewhere/qnl_tmp.htm", kPlantedListing);
          return ::symlink((f.dir + "/elsewhere").c_str(), at.c_str()) == 0;
        }},
-      {"a directory others may write into", false,
-       [&](NavFixture& f, const std::string& at) {
-         f.Write(at.substr(f.dir.size() + 1) + "/qnl_tmp.htm", planted);
+      {"a directory others may write into",
+       [](NavFixture& f, const std::string& at) {
+         f.Write(at.substr(f.dir.size() + 1) + "/qnl_tmp.htm", kPlantedListing);
          return ::chmod(at.c_str(), 0777) == 0;
        }},
-      {"a file", false,
-       [&](NavFixture&, const std::string& at) {
-         std::ofstream(at) << planted;
+      {"a file",
+       [](NavFixture&, const std::string& at) {
+         std::ofstream(at) << kPlantedListing;
          return true;
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.otherUser && !proctest::CanChangeUser()) {
-      std::cout << "skipped (" << c.what << "): needs to plant files as another user\n";
-      continue;
-    }
-    NavFixture f;
-    // TEMP shared as /tmp is: anyone may make an entry in it.
-    const std::string temp = f.dir + "/shared";
-    fs::create_directories(temp);
-    fs::permissions(temp, fs::perms(01777));
-    f.backend->env["TEMP"] = temp;
-    const std::string at = temp + "/quenlow-" + std::to_string(::geteuid());
-    ASSERT_TRUE(c.plant(f, at));
-    f.Write("a.htm", navtest::NavLines({"page"}, "Page A"));
-    f.Ext(63);  // F5
-    f.Key(13);  // the first link of what is shown
-    f.Key(27);
-    EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0);
-    const auto& s = f.backend->snapshots;
-    ASSERT_GE(s.size(), 3u);  // a snapshot per key byte: F5 is two
-    EXPECT_NE(s[2].rows[0].find("not found"), std::string::npos) << s[2].rows[0];
-    for (const auto& shot : s)
-      for (const std::string& row : shot.rows) EXPECT_EQ(row.find("Planted"), std::string::npos);
-    EXPECT_FALSE(f.viewer->doc.TempListingMade);
+    ExpectPlantedDirectoryRefused(c.plant);
   }
 }
 

@@ -20,7 +20,7 @@ using proctest::Process;
 using proctest::ProcessRun;
 
 class WrittenWhole : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir = fs::temp_directory_path() /
@@ -274,68 +274,65 @@ TEST_F(WrittenWhole, HangupDuringALongFullPassEndsTheProgram) {
 
 // A program file that is not the user's to write: the colours changed with
 // F2 go to the user's own colour file, and the next start reads them from
-// there. Once as this user with a write-protected copy of the program, once
-// as another user in a directory that user cannot write.
-TEST_F(WrittenWhole, ColoursOfAProgramFileThatCannotBeWrittenComeBackFromTheUsersFile) {
-  struct Case {
-    const char* what;
-    bool asOtherUser;
-  };
-  for (const Case& c : {Case{"a write-protected program file", false},
-                        Case{"a directory the user cannot write", true}}) {
-    SCOPED_TRACE(c.what);
-    if (c.asOtherUser && !proctest::CanChangeUser())
-      GTEST_SKIP() << "needs to run the program as another user";
-    const std::string sub = c.asOtherUser ? "shared" : "ro";
-    const fs::path program = CopyProgram(sub);
-    if (!c.asOtherUser) fs::permissions(program, fs::perms(0555));
-    const std::string image = proctest::ReadAll(program);
-    const fs::path home = dir / (sub + "-home");
-    fs::create_directories(home);
-    Write(home / "page.htm", "<html><title>Page</title><body>text</body></html>");
-    if (c.asOtherUser) {
-      ASSERT_EQ(::chown(home.c_str(), proctest::OtherUser, proctest::OtherUser), 0);
-      ASSERT_EQ(::chown((home / "page.htm").c_str(), proctest::OtherUser, proctest::OtherUser), 0);
-    }
-    ProcessRun run;
-    run.program = program.string();
-    run.args = {"page.htm"};
-    run.cwd = home.string();
-    run.asOtherUser = c.asOtherUser;
-    run.env = {"HOME=" + home.string(), "XDG_CONFIG_HOME="};
-    const fs::path colours = home / ".config" / "quenlow" / "colours";
-    std::array<uint8_t, 256> mono{};
-    qv::MonoPreset(mono);
-    const std::string monoTable(mono.begin(), mono.end());
-    {
-      // F2, the Mono preset, Esc, Esc.
-      Process p(dir / "err");
-      ASSERT_TRUE(p.Start(run));
-      p.Keys(std::string(proctest::KeyF2) + proctest::KeyF2 + proctest::KeyEscEsc);
-      p.CloseInput();
-      ASSERT_TRUE(p.WaitForEnd());
-      EXPECT_EQ(p.ExitCode(), 0) << p.ErrorOutput();
-      EXPECT_EQ(p.ErrorOutput(), "");
-    }
-    EXPECT_TRUE(proctest::SameBytes(proctest::ReadAll(program), image));
-    EXPECT_TRUE(proctest::SameBytes(proctest::ReadAll(colours), monoTable));
-    struct stat st;
-    ASSERT_EQ(::stat(colours.parent_path().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    {
-      // F2 and Esc at once: the table read at start is written back as it
-      // is, so the file keeps the Mono table only if that was what the
-      // program started with.
-      Process p(dir / "err");
-      ASSERT_TRUE(p.Start(run));
-      p.Keys(std::string(proctest::KeyF2) + proctest::KeyEscEsc);
-      p.CloseInput();
-      ASSERT_TRUE(p.WaitForEnd());
-      EXPECT_EQ(p.ExitCode(), 0) << p.ErrorOutput();
-    }
-    EXPECT_TRUE(proctest::SameBytes(proctest::ReadAll(colours), monoTable));
-    EXPECT_TRUE(proctest::SameBytes(proctest::ReadAll(program), image));
+// there.
+void ExpectColoursFromTheUsersFile(WrittenWhole& t, bool asOtherUser) {
+  const std::string sub = asOtherUser ? "shared" : "ro";
+  const fs::path program = t.CopyProgram(sub);
+  if (!asOtherUser) fs::permissions(program, fs::perms(0555));
+  const std::string image = proctest::ReadAll(program);
+  const fs::path home = t.dir / (sub + "-home");
+  fs::create_directories(home);
+  WrittenWhole::Write(home / "page.htm", "<html><title>Page</title><body>text</body></html>");
+  if (asOtherUser) {
+    ASSERT_EQ(::chown(home.c_str(), proctest::OtherUser, proctest::OtherUser), 0);
+    ASSERT_EQ(::chown((home / "page.htm").c_str(), proctest::OtherUser, proctest::OtherUser), 0);
   }
+  ProcessRun run;
+  run.program = program.string();
+  run.args = {"page.htm"};
+  run.cwd = home.string();
+  run.asOtherUser = asOtherUser;
+  run.env = {"HOME=" + home.string(), "XDG_CONFIG_HOME="};
+  const fs::path colours = home / ".config" / "quenlow" / "colours";
+  std::array<uint8_t, 256> mono{};
+  qv::MonoPreset(mono);
+  const std::string monoTable(mono.begin(), mono.end());
+  {
+    // F2, the Mono preset, Esc, Esc.
+    Process p(t.dir / "err");
+    ASSERT_TRUE(p.Start(run));
+    p.Keys(std::string(proctest::KeyF2) + proctest::KeyF2 + proctest::KeyEscEsc);
+    ASSERT_TRUE(p.WaitForEnd());
+    EXPECT_EQ(p.ExitCode(), 0) << p.ErrorOutput();
+    EXPECT_EQ(p.ErrorOutput(), "");
+  }
+  EXPECT_TRUE(proctest::SameBytes(proctest::ReadAll(program), image));
+  EXPECT_TRUE(proctest::SameBytes(proctest::ReadAll(colours), monoTable));
+  struct stat st;
+  ASSERT_EQ(::stat(colours.parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  {
+    // F2 and Esc at once: the table read at start is written back as it
+    // is, so the file keeps the Mono table only if that was what the
+    // program started with.
+    Process p(t.dir / "err");
+    ASSERT_TRUE(p.Start(run));
+    p.Keys(std::string(proctest::KeyF2) + proctest::KeyEscEsc);
+    ASSERT_TRUE(p.WaitForEnd());
+    EXPECT_EQ(p.ExitCode(), 0) << p.ErrorOutput();
+  }
+  EXPECT_TRUE(proctest::SameBytes(proctest::ReadAll(colours), monoTable));
+  EXPECT_TRUE(proctest::SameBytes(proctest::ReadAll(program), image));
+}
+
+TEST_F(WrittenWhole, ColoursOfAWriteProtectedProgramComeBackFromTheUsersFile) {
+  ExpectColoursFromTheUsersFile(*this, false);
+}
+
+// As another user, in a directory that user cannot write.
+TEST_F(WrittenWhole, ColoursOfAnotherUsersProgramComeBackFromTheUsersFile) {
+  if (!proctest::CanChangeUser()) GTEST_SKIP() << "needs to run the program as another user";
+  ExpectColoursFromTheUsersFile(*this, true);
 }
 
 }  // namespace
