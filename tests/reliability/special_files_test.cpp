@@ -109,25 +109,35 @@ TEST(ReliabilitySpecialFiles, SettingsFilesThatAreNoFilesAreSkipped) {
   }
 }
 
+// The listing lives in the user's own directory under TEMP. A FIFO put in
+// the shared TEMP at that directory's name is no directory of the user's:
+// F5 shows the not-found title. One at the page's name inside it (only the
+// user could have put it there) is replaced by the page as a name. Neither
+// is ever opened, so nothing waits.
 TEST(ReliabilitySpecialFiles, FifoAtTheListingNameShowsNoListing) {
-  EXPECT_EQ(qvtest::WithinDeadline([] {
-              Program p;
-              const std::string doc = p.Doc("plain.htm", "<html><body>plain</body></html>");
-              std::string host;
-              int err = 0;
-              if (!Check(p.pc->ResolvePath(qv::ListingFileName(*p.v), host, err, true),
-                         "the listing's name resolves") ||
-                  !Check(MakeFifo(host), "a FIFO made there"))
-                return false;
-              bool notFound = false;
-              p.backend->beforeKey = [&](int reads) {
-                if (reads == 2) notFound = ShowsNotFound(p);
-              };
-              p.Keys({kF5, kEsc});
-              return Check(p.Run({doc}), "ends by itself") &&
-                     Check(notFound, "the not-found title for the listing");
-            }),
-            "");
+  for (bool inside : {false, true}) {
+    SCOPED_TRACE(inside ? "at the page's name" : "at the private directory's name");
+    EXPECT_EQ(qvtest::WithinDeadline([inside] {
+                Program p;
+                const std::string doc = p.Doc("plain.htm", "<html><body>plain</body></html>");
+                const std::string own =
+                    p.dir + "/temp/quenlow-" + std::to_string(::geteuid());
+                if (inside) fs::create_directory(own);
+                if (!Check(MakeFifo(inside ? own + "/qnl_tmp.htm" : own), "a FIFO made there"))
+                  return false;
+                bool notFound = false, listing = false;
+                p.backend->beforeKey = [&](int reads) {
+                  if (reads != 2) return;
+                  notFound = ShowsNotFound(p);
+                  listing = p.Row(0).find("Directory of") != std::string::npos;
+                };
+                p.Keys({kF5, kEsc});
+                return Check(p.Run({doc}), "ends by itself") &&
+                       (inside ? Check(listing, "the listing shown")
+                               : Check(notFound, "the not-found title for the listing"));
+              }),
+              "");
+  }
 }
 
 }  // namespace
