@@ -161,6 +161,22 @@ std::vector<std::string> DirectoryAliases(const std::vector<std::string>& names,
     ++c.count;
     c.ownName = c.ownName || ownName[i];
   }
+  // Names are matched before aliases, so an alias that spells another
+  // entry's name (in upper case) would never lead to its own entry. Only a
+  // name with a '~' that is not its own alias can be spelt so ("~1..X22"
+  // beside "..X22YY", whose alias the rule makes "~1..X22").
+  std::unordered_set<std::string> spelt;
+  for (size_t i = 0; i < n; ++i)
+    if (names[i].size() <= 12 && names[i].find('~') != std::string::npos && !ownName[i]) {
+      std::string upper(names[i]);
+      for (char& c : upper) c = UpperAscii(c);
+      spelt.insert(std::move(upper));
+    }
+  auto spellsAnother = [&](size_t i, const std::string& alias) {
+    return !spelt.empty() && spelt.count(alias) != 0 && !IsUpperOf(alias, names[i]);
+  };
+  for (size_t i = 0; i < n && !spelt.empty() && !collisions; ++i)
+    collisions = spellsAnother(i, base[i]);
   std::vector<std::string> out(n);
   const bool anyGiven = given && !given->empty();
   if (!collisions && !anyGiven) {
@@ -186,7 +202,7 @@ std::vector<std::string> DirectoryAliases(const std::vector<std::string>& names,
       auto it = std::lower_bound(names.begin(), names.end(), name);
       if (it == names.end() || *it != name) continue;  // no longer there
       const size_t i = size_t(it - names.begin());
-      if (settled[i] != 0 || taken.count(alias) != 0) continue;
+      if (settled[i] != 0 || taken.count(alias) != 0 || spellsAnother(i, alias)) continue;
       // Nor where it spells another entry's name: names come first.
       auto spelt = claims.find(alias);
       if (spelt != claims.end() && spelt->second.ownName && !(ownName[i] && base[i] == alias))
@@ -201,7 +217,8 @@ std::vector<std::string> DirectoryAliases(const std::vector<std::string>& names,
   for (size_t i = 0; i < n; ++i) {
     if (settled[i] != 0) continue;
     const Claim& c = claims.find(base[i])->second;
-    if (c.count == 1 && !c.ownName && taken.count(base[i]) == 0) keepBase(i);
+    if (c.count == 1 && !c.ownName && taken.count(base[i]) == 0 && !spellsAnother(i, base[i]))
+      keepBase(i);
   }
   // The next number to try for a name part and extension: numbers only
   // grow along the sorted names.
@@ -221,7 +238,7 @@ std::vector<std::string> DirectoryAliases(const std::vector<std::string>& names,
       alias.assign(s.name, 0, std::min(room, s.name.size()));
       alias += tail;
       alias += s.ext;
-      if (taken.count(alias) == 0) {
+      if (taken.count(alias) == 0 && !spellsAnother(i, alias)) {
         out[i] = alias;
         settled[i] = 2;
         taken.insert(out[i]);

@@ -62,6 +62,10 @@ TEST(PlatformAliases, DirectoriesOfNamesAndTheirAliases) {
         "longname11.txt"},
        {{"longname01.txt", "LONGNA~1.TXT"}, {"longname09.txt", "LONGNA~9.TXT"},
         {"longname10.txt", "LONGN~10.TXT"}, {"longname11.txt", "LONGN~11.TXT"}}},
+      // A name starting with two dots takes an alias with two dots, which
+      // another entry may have as its name (names win: it would be that one).
+      {"an alias that another entry has as its name gives way", {"..x22yy,", "~1..x22"},
+       {{"..x22yy,", "~2..X22"}, {"~1..x22", "~1~1.X22"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
