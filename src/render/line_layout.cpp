@@ -253,12 +253,10 @@ inline int TagCodeOf(const uint8_t* name, size_t len, bool frameMode) {
 // block does not hold p; the caller then reads one byte the ordinary way,
 // which makes the block that holds it current.
 inline int64_t BlockRun(Viewer& v, int64_t p, int64_t limit, const uint8_t*& at) {
-  const BlockCache& c = v.cache;
-  const CacheBlock& b = c.blocks[size_t(c.CurrentBlock)];
-  if (c.BlockCount <= 0 || b.owner != v.doc.DocHandle || b.bytes == nullptr) return 0;
-  const int64_t end = std::min<int64_t>(int64_t(b.base) + b.valid, limit);
-  if (p < b.base || p >= end) return 0;
-  at = b.bytes + (p - b.base);
+  const HeldBytes held = HeldBlock(v, v.doc.DocHandle, p);
+  const int64_t end = std::min<int64_t>(held.base + held.count, limit);
+  if (held.count == 0 || p >= end) return 0;
+  at = held.bytes + (p - held.base);
   return end - p;
 }
 
@@ -268,6 +266,7 @@ struct ByteWindow {
   const uint8_t* bytes = nullptr;
   int64_t base = 0;
   uint64_t length = 0;  // 0: closed
+  uint32_t loads = 0;   // the cache's loads when it was opened
 };
 
 // Where the next line starts if this one ends now, with the style in force
@@ -699,15 +698,14 @@ inline bool TakeQuickTag(Viewer& v, LineScan& s, const uint8_t* at, int64_t pos,
 // After a read at p: the part of the current cache block from its base to
 // the end of the piece, if that block holds p for this document.
 void OpenWindow(Viewer& v, int64_t p, int64_t docEnd, ByteWindow& w) {
+  const HeldBytes held = HeldBlock(v, v.doc.DocHandle, p);
+  w.loads = held.loads;
+  const int64_t end = std::min<int64_t>(held.base + held.count, docEnd);
   w.length = 0;
-  const BlockCache& c = v.cache;
-  if (c.BlockCount <= 0) return;
-  const CacheBlock& b = c.blocks[size_t(c.CurrentBlock)];
-  const int64_t end = std::min<int64_t>(int64_t(b.base) + b.valid, docEnd);
-  if (b.owner != v.doc.DocHandle || b.bytes == nullptr || p < b.base || p >= end) return;
-  w.bytes = b.bytes;
-  w.base = b.base;
-  w.length = uint64_t(end - b.base);
+  if (held.count == 0 || p >= end) return;
+  w.bytes = held.bytes;
+  w.base = held.base;
+  w.length = uint64_t(end - held.base);
 }
 
 // Everything but a plain character: p and Col live in the scan record
@@ -839,7 +837,7 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
           uint64_t at = 0;
           const uint8_t* const here = bytes + o;
           const uint64_t into = uint64_t(uintptr_t(here) - uintptr_t(scan.maskAt));
-          if (into < 64 && scan.maskLoads == v.cache.LoadCount && scan.maskAt != nullptr) {
+          if (into < 64 && scan.maskLoads == window.loads && scan.maskAt != nullptr) {
             at = into;
             o0 = o - at;
             hits = scan.maskHits;
@@ -879,7 +877,7 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
               }
             }
             scan.maskAt = here;
-            scan.maskLoads = v.cache.LoadCount;
+            scan.maskLoads = window.loads;
             if (!blanksBelow) blanks = 0;
             if (!spacesInRuns) spaces = 0;
             scan.maskHits = hits;
@@ -1078,12 +1076,11 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
       } else {
         s.p = p;
         s.Col = col;
-        const uint32_t loads = v.cache.LoadCount;
         ScanSpecial(v, s, kind, W, window);
         p = s.p;
         // When the special loaded other blocks, the window is taken again
         // from the block that is current now, without a read.
-        if (v.cache.LoadCount != loads) OpenWindow(v, p + 1, docEnd, window);
+        if (BlocksLoadedSince(v, window.loads)) OpenWindow(v, p + 1, docEnd, window);
         col = s.Col;
         style = l.Style;
         shown = l.ScriptDepth <= 0;

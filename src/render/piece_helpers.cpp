@@ -24,8 +24,7 @@ bool TakePieceSetup(Viewer& v, PieceSetup& setup) {
   int err = 0;
   return v.doc.DocHandle >= 0 &&
          v.pc.ResolvePath(ShortPathForm(v, v.doc.CurrentPath), setup.hostPath, err) &&
-         v.pc.FileIdentity(v.cache.slots[size_t(v.doc.DocHandle)].file, setup.device,
-                           setup.inode);
+         DocumentIdentity(v, v.doc.DocHandle, setup.device, setup.inode);
 }
 
 namespace {
@@ -58,12 +57,11 @@ uint8_t GuessFlags(Viewer& v, int64_t from, uint8_t otherwise) {
   int last = -1;
   for (int64_t p = std::max<int64_t>(0, high - Stretch); p < high;) {
     if (ReadDocByte(v, handle, int32_t(p)) < 0) return otherwise;
-    const CacheBlock& b = v.cache.blocks[size_t(v.cache.CurrentBlock)];
+    const HeldBytes b = HeldBlock(v, handle, p);
     // Without cache blocks the byte came straight from the file.
-    if (b.bytes == nullptr || b.owner != handle || p < b.base || p >= int64_t(b.base) + b.valid)
-      return otherwise;
-    const uint8_t* const blockEnd = b.bytes + b.valid;
-    const int64_t end = std::min<int64_t>(int64_t(b.base) + b.valid, high);
+    if (b.count == 0) return otherwise;
+    const uint8_t* const blockEnd = b.bytes + b.count;
+    const int64_t end = std::min<int64_t>(b.base + b.count, high);
     const uint8_t* const stop = b.bytes + (end - b.base);
     // A tag cut off by the block's end is passed over: this is a guess.
     for (const uint8_t* at = b.bytes + (p - b.base);
@@ -97,7 +95,7 @@ HelperViewer::HelperViewer(const PieceSetup& setup, CellWriterProc writer)
   v.doc.DocHandle = OpenDocument(v, pc.DosFormOf(setup.hostPath));
   if (v.doc.DocHandle < 0) return;
   uint64_t device = 0, inode = 0;
-  if (!pc.FileIdentity(v.cache.slots[size_t(v.doc.DocHandle)].file, device, inode) ||
+  if (!DocumentIdentity(v, v.doc.DocHandle, device, inode) ||
       device != setup.device || inode != setup.inode)
     return;
   v.doc.DocEnd = setup.docEnd;

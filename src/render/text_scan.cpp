@@ -38,16 +38,15 @@ int32_t FindText(Viewer& v, const std::string& pattern, int32_t start) {
   // byte is none of them are passed over in a sweep of the cache block.
   std::array<bool, 256> first{};
   for (int b = 0; b < 256; ++b) first[size_t(b)] = fold[size_t(b)] == uint8_t(folded[0]);
-  const BlockCache& cache = v.cache;
   for (;;) {
-    {
+    if (L > 0) {
       // Only positions that can step on (p + 1 < docEnd) are passed over
       // here; the last one is tested below as before.
-      const CacheBlock& b = cache.blocks[size_t(cache.CurrentBlock)];
-      const int64_t end = std::min<int64_t>(int64_t(b.base) + b.valid, docEnd - 1);
-      if (L > 0 && b.owner == handle && b.bytes != nullptr && p >= b.base && p < end) {
-        const uint8_t* bytes = b.bytes;
-        const int64_t base = b.base;
+      const HeldBytes held = HeldBlock(v, handle, p);
+      const int64_t end = std::min<int64_t>(held.base + held.count, docEnd - 1);
+      if (held.count > 0 && p < end) {
+        const uint8_t* bytes = held.bytes;
+        const int64_t base = held.base;
         while (p < end && !first[bytes[p - base]]) ++p;
       }
     }

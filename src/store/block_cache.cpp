@@ -138,6 +138,11 @@ void CloseDocument(Viewer& v, int16_t handle) {
   s.size = -1;
 }
 
+bool DocumentIdentity(Viewer& v, int16_t handle, uint64_t& device, uint64_t& inode) {
+  if (!IsOpenSlot(v.cache, handle)) return false;
+  return v.pc.FileIdentity(v.cache.slots[size_t(handle)].file, device, inode);
+}
+
 int16_t ReadDocByteSlow(Viewer& v, int16_t handle, int32_t position) {
   BlockCache& c = v.cache;
   if (!IsOpenSlot(c, handle) || position < 0 || position >= c.slots[handle].size) return -1;

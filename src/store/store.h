@@ -33,6 +33,44 @@ inline int16_t ReadDocByte(Viewer& v, int16_t handle, int32_t position) {
   return ReadDocByteSlow(v, handle, position);
 }
 
+// What a reader may take in place, instead of one ReadDocByte per byte: the
+// bytes that the current block holds of the document, from the block's base
+// on (the same bytes ReadDocByte gives there), and the cache's count of
+// loads when they were taken. While that count stays the same no block has
+// been loaded, so the bytes stay these bytes; a read that misses may load
+// another stretch into the same buffer.
+struct HeldBytes {
+  const uint8_t* bytes = nullptr;  // the byte at base
+  int64_t base = 0;
+  int32_t count = 0;  // bytes held from base on; 0: position is not held
+  uint32_t loads = 0;
+};
+
+// The bytes held around position, if the current block holds it (the one
+// the last read was served from: a read there costs no lookup); count 0
+// otherwise, and then a ReadDocByte at position makes the block that holds
+// it current.
+inline HeldBytes HeldBlock(const Viewer& v, int16_t handle, int64_t position) {
+  const BlockCache& c = v.cache;
+  HeldBytes held;
+  held.loads = c.LoadCount;
+  const CacheBlock& b = c.blocks[size_t(c.CurrentBlock)];
+  if (c.BlockCount <= 0 || b.owner != handle || b.bytes == nullptr) return held;
+  if (position < b.base || position >= int64_t(b.base) + b.valid) return held;
+  held.bytes = b.bytes;
+  held.base = b.base;
+  held.count = b.valid;
+  return held;
+}
+
+// Whether a block has been loaded since the bytes with this count of loads
+// were taken (they may then be another stretch's).
+inline bool BlocksLoadedSince(const Viewer& v, uint32_t loads) { return v.cache.LoadCount != loads; }
+
+// The host file's identity (device and inode) of an open document; false
+// for a handle that is no open document.
+bool DocumentIdentity(Viewer& v, int16_t handle, uint64_t& device, uint64_t& inode);
+
 // ---- path forms -----------------------------------------------------------
 // SplitLastComponent and ShortComponentForm: platform/short_names.h.
 // The rule alone, string work only.
