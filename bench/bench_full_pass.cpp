@@ -149,7 +149,7 @@ int32_t OpenAndPass(qv::Viewer& v, const std::string& dosPath) {
   int32_t& n = v.lines.TopLine;
   n = int32_t(v.geometry.ViewRows) - 2;
   const qv::CellWriterProc writer = v.screen.CellWriter;
-  v.screen.CellWriter = qv::DropCell;
+  v.screen.CellWriter = qv::DroppedCells;
   qv::PinScanTables(v);
   if (!qv::FullPassInPieces(v)) {
     do {

@@ -76,7 +76,7 @@ struct WindowFixture {
     n = int32_t(v.geometry.ViewRows) - 2;
     qv::BeginCheckpoints(v);
     const qv::CellWriterProc writer = v.screen.CellWriter;
-    v.screen.CellWriter = qv::DropCell;
+    v.screen.CellWriter = qv::DroppedCells;
     qv::PinScanTables(v);
     do {
       qv::NotePassLine(v, n);

@@ -277,16 +277,26 @@ struct LayoutState {
 };
 
 struct Viewer;
-// The procedure variable through which the layout draws: column from 1,
-// row from 0, character, style.
-using CellWriterProc = void (*)(Viewer& v, uint16_t col, uint16_t row,
-                                uint8_t ch, uint8_t style);
+// The procedure variable through which the layout draws. A writer carries
+// two procedures: one cell (column from 1, row from 0, character, style),
+// and a whole row of count cells from column 1 on, which must write what
+// count cell calls would (the layout hands each laid-out line over in one
+// call, so the checks are made once per row). A writer without a row
+// procedure gets the row cell by cell.
+using CellProc = void (*)(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t style);
+using RowProc = void (*)(Viewer& v, uint16_t row, const uint8_t* chars, const uint8_t* styles,
+                         int count);
+struct CellWriterProc {
+  CellProc cell = nullptr;
+  RowProc row = nullptr;
+  bool operator==(const CellWriterProc&) const = default;
+};
 
 // Off-screen copy of the text screen (character, attribute per cell). It
 // holds at least 4001 cells, more when the screen has more.
 struct ScreenBuffer {
   std::vector<uint8_t> cells;  // 2 bytes per cell
-  CellWriterProc CellWriter = nullptr;
+  CellWriterProc CellWriter;
   bool ScreenOutput = true;
 };
 

@@ -44,7 +44,7 @@ struct ExportPiece : PieceRecord<PieceBuffer> {
 // A helper of the export: its lines go into the piece's buffer as the
 // export would write them.
 struct ExportHelper : HelperViewer {
-  explicit ExportHelper(const PieceSetup& setup) : HelperViewer(setup, PutTextCell) {
+  explicit ExportHelper(const PieceSetup& setup) : HelperViewer(setup, TextCells) {
     v.exporting.pending.assign(ExportBufferBytes, 0);
   }
 

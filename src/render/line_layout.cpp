@@ -1131,23 +1131,7 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
 
   // Drawing: never more than was collected, never more than the screen.
   kept = std::min({s.BreakCol, int(l.LineText.size()), W});
-  const CellWriterProc write = v.screen.CellWriter;
-  if (write == nullptr) return;
-  const uint16_t cellRow = uint16_t(row + 2);
-  // The writers of this program take the row whole; any other gets it cell
-  // by cell.
-  if (write == PutBufferCell) {
-    PutBufferRow(v, cellRow, l.LineText.bytes.data(), l.LineStyles.bytes.data(), kept);
-    return;
-  }
-  if (write == PutTextCell) {
-    PutTextRow(v, cellRow, l.LineText.bytes.data(), kept);
-    return;
-  }
-  if (write == DropCell) return;
-  for (int j = 1; j <= kept; ++j)
-    write(v, uint16_t(j), cellRow, l.LineText.bytes[size_t(j - 1)],
-          l.LineStyles.bytes[size_t(j - 1)]);
+  WriteRow(v, uint16_t(row + 2), l.LineText.bytes.data(), l.LineStyles.bytes.data(), kept);
 }
 
 }  // namespace qv

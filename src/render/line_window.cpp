@@ -84,7 +84,7 @@ void LayOutWindow(Viewer& v, size_t c, int64_t last) {
   v.encoding.DisplayMap = t.opening.DisplayMap;
   v.encoding.EncodingIndex = t.opening.EncodingIndex;
   v.settings.QuotedMode = t.opening.QuotedMode;
-  v.screen.CellWriter = DropCell;
+  v.screen.CellWriter = DroppedCells;
   v.screen.ScreenOutput = false;
   PinScanTables(v);
 

@@ -88,7 +88,7 @@ void DrawPage(Viewer& v, int32_t top) {
   const std::string& title = v.doc.DocTitle;
   const size_t titleCells = std::min(title.size(), size_t(std::max(W, 0)));
   for (size_t j = 1; j <= titleCells; ++j)
-    v.screen.CellWriter(v, uint16_t(j), 0, uint8_t(title[j - 1]), 0x98);
+    v.screen.CellWriter.cell(v, uint16_t(j), 0, uint8_t(title[j - 1]), 0x98);
 
   if (!v.screen.ScreenOutput) return;
 

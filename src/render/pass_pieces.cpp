@@ -49,7 +49,7 @@ using PassPiece = PieceRecord<PassBuffer>;
 
 // A helper of the pass: slot 0 is the line, slot 1 receives its next line.
 struct PassHelper : HelperViewer {
-  explicit PassHelper(const PieceSetup& setup) : HelperViewer(setup, DropCell) {}
+  explicit PassHelper(const PieceSetup& setup) : HelperViewer(setup, DroppedCells) {}
 
   // The entry the line in slot 0 hands on when it starts in style.
   uint8_t StyleAfter(uint8_t style) {

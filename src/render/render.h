@@ -188,20 +188,25 @@ void DecodeQuoted(Viewer& v, LineScan& s);
 // Sizes ScreenBuffer for the screen (at least 4001 cells).
 void SizeScreenBuffer(Viewer& v);
 void PutBufferCell(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t style);
+void PutBufferRow(Viewer& v, uint16_t row, const uint8_t* chars, const uint8_t* styles,
+                  int count);
+// The screen's writer: into ScreenBuffer.
+constexpr CellWriterProc BufferCells{PutBufferCell, PutBufferRow};
 void PutVideoCell(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t style);
 // A cell writer for layouts whose cells nobody looks at (the full pass at
 // opening): the next DrawPage rebuilds every row it could have touched.
 void DropCell(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t style);
-// Whole-row forms of PutBufferCell and PutTextCell for the end of a laid-out
-// line: the same cells as count calls from column 1 on, with the checks made
-// once per row instead of once per cell.
-void PutBufferRow(Viewer& v, uint16_t row, const uint8_t* chars, const uint8_t* styles,
-                  int count);
-void PutTextRow(Viewer& v, uint16_t row, const uint8_t* chars, int count);
+void DropRow(Viewer& v, uint16_t row, const uint8_t* chars, const uint8_t* styles, int count);
+constexpr CellWriterProc DroppedCells{DropCell, DropRow};
+// Hands count cells of a row, from column 1 on, to the current CellWriter.
+void WriteRow(Viewer& v, uint16_t row, const uint8_t* chars, const uint8_t* styles, int count);
 
 // ---- text export ----------------------------------------------------------
 void ExportText(Viewer& v);
 void PutTextCell(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t style);
+void PutTextRow(Viewer& v, uint16_t row, const uint8_t* chars, const uint8_t* styles, int count);
+// The export's writer: into the text file.
+constexpr CellWriterProc TextCells{PutTextCell, PutTextRow};
 // The export file name for a document path.
 std::string ExportName(const std::string& path);
 // The export's buffer: room behind the flush mark (32 KB) for what one step

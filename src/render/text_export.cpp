@@ -1,7 +1,7 @@
 // Text export: the same layout that draws pages writes a CP866 text file,
-// with CellWriter pointed at PutTextCell for the time of the export. With
-// Utf8Mode the characters are written as the terminal draws them and the
-// lines end in LF.
+// with CellWriter pointed at the text file's writer for the time of the
+// export. With Utf8Mode the characters are written as the terminal draws
+// them and the lines end in LF.
 #include "render/render.h"
 
 #include <algorithm>
@@ -147,7 +147,9 @@ void PutTextCell(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t styl
   PutExportChar(v, ch);
 }
 
-void PutTextRow(Viewer& v, uint16_t row, const uint8_t* chars, int count) {
+void PutTextRow(Viewer& v, uint16_t row, const uint8_t* chars, const uint8_t* styles,
+                int count) {
+  (void)styles;
   if (count <= 0) return;
   ExportState& e = v.exporting;
   while (e.OutRow < int32_t(row)) {
@@ -174,7 +176,7 @@ void PutTextRow(Viewer& v, uint16_t row, const uint8_t* chars, int count) {
 void WriteExportBody(Viewer& v) {
   ExportState& e = v.exporting;
   v.screen.ScreenOutput = false;
-  v.screen.CellWriter = PutTextCell;
+  v.screen.CellWriter = TextCells;
   e.pending.assign(ExportBufferBytes, 0);
   for (char c : v.doc.DocTitle) PutExportChar(v, uint8_t(c));
   PutExportLineEnd(v);
@@ -212,7 +214,7 @@ void WriteExportBody(Viewer& v) {
   if (windowed && sliding) ForgetWindow(v);
   UnpinScanTables(v);
   FlushExport(v);
-  v.screen.CellWriter = PutBufferCell;
+  v.screen.CellWriter = BufferCells;
   v.screen.ScreenOutput = true;
 }
 
@@ -237,7 +239,7 @@ void ExportText(Viewer& v) {
     }
     e.file = -1;
   }
-  v.screen.CellWriter = PutBufferCell;
+  v.screen.CellWriter = BufferCells;
   v.screen.ScreenOutput = true;
 
   // Ended by a signal: the shutdown follows, and there is nothing to tell.

@@ -119,7 +119,7 @@ void LayOutWholePiece(Viewer& v) {
   n = int32_t(v.geometry.ViewRows) - 2;
   BeginCheckpoints(v);
   const CellWriterProc writer = v.screen.CellWriter;
-  v.screen.CellWriter = DropCell;
+  v.screen.CellWriter = DroppedCells;
   PinScanTables(v);
   if (!FullPassInPieces(v)) {
     do {

@@ -137,7 +137,7 @@ void SetUpScreen(Viewer& v) {
   SetBlink(v, 0);
   if (g.VideoMode == 7) v.masks = LinkMasks{0x38, 0xB6, 0x08, 0x80};
   SetScreenGeometry(v);
-  v.screen.CellWriter = PutBufferCell;
+  v.screen.CellWriter = BufferCells;
 }
 
 void SetScreenGeometry(Viewer& v) {

@@ -49,7 +49,7 @@ class LayoutHarness {
     qv::SetUpCache(*v, 4);
     EXPECT_TRUE(qv::AllocDosBlock(*pc, v->lines.block, qv::LineTableBytes));
     qv::AttachLineTable(*v);
-    v->screen.CellWriter = RecordLayoutCell;
+    v->screen.CellWriter = {RecordLayoutCell, nullptr};
     static int serial = 0;
     dir = std::filesystem::temp_directory_path() /
           ("qvlayout_" + std::to_string(getpid()) + "_" + std::to_string(++serial));

@@ -64,7 +64,7 @@ TEST(LayoutPages, FirstScreenInTheBuffer) {
   h.v->geometry.RowBytes = 160;
   qv::SizeScreenBuffer(*h.v);
   h.Open(ReadLayoutFixture("layout_page.htm"), LayoutMap::Opened);
-  h.v->screen.CellWriter = qv::PutBufferCell;
+  h.v->screen.CellWriter = qv::BufferCells;
   h.v->screen.ScreenOutput = false;
   qv::DrawPage(*h.v, 0);
   auto row = [&](int r, int n) {

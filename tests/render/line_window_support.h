@@ -48,7 +48,7 @@ class WholeTable {
     l.SelectedLink = 0;
     l.LinkCount = 0;
     v.search.MatchEnd = 0;
-    v.screen.CellWriter = qv::DropCell;
+    v.screen.CellWriter = qv::DroppedCells;
 
     // The first page, as DrawPage(0) lays it out...
     l.CenterMode = false;

@@ -67,7 +67,7 @@ PassResult PassWith(const std::string& hostPath, bool quoted, int64_t least, int
   v.screen.ScreenOutput = false;
   int32_t& n = v.lines.TopLine;
   n = int32_t(v.geometry.ViewRows) - 2;
-  v.screen.CellWriter = qv::DropCell;
+  v.screen.CellWriter = qv::DroppedCells;
   qv::PinScanTables(v);
   const bool inPieces = qv::FullPassInPieces(v);
   // A machine of one core has no helpers.

@@ -85,7 +85,7 @@ TEST(RenderTextExport, SameCharactersAsThePage) {
   EXPECT_EQ(got, want);
 
   // Nothing of the viewer's state is left changed.
-  EXPECT_EQ(rig.v.screen.CellWriter, &qv::PutBufferCell);
+  EXPECT_EQ(rig.v.screen.CellWriter, qv::BufferCells);
   EXPECT_TRUE(rig.v.screen.ScreenOutput);
   EXPECT_EQ(rig.v.lines.TopLine, top);
   EXPECT_EQ(std::vector<uint8_t>(rig.v.lines.entries, rig.v.lines.entries + 6 * 30), table);
@@ -180,7 +180,7 @@ TEST(RenderTextExport, ViewerFailureShowsAMessageAndGoesOn) {
   EXPECT_TRUE(rig.backend->keys.empty());
   EXPECT_GE(rig.backend->bells, 1);
   EXPECT_NE(rig.ScreenRow(23).find("Cannot write file "), std::string::npos) << rig.ScreenRow(23);
-  EXPECT_EQ(rig.v.screen.CellWriter, &qv::PutBufferCell);
+  EXPECT_EQ(rig.v.screen.CellWriter, qv::BufferCells);
   EXPECT_TRUE(rig.v.screen.ScreenOutput);
   EXPECT_EQ(rig.v.run.ExitCode, 0);
 }

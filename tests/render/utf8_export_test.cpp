@@ -83,7 +83,7 @@ TEST(RenderUtf8Export, RowsAreTheTerminalsGlyphs) {
     row[i] = uint8_t(i * 7);
     want += qv::Cp866Glyph(row[i]);
   }
-  qv::PutTextRow(rig.v, 2, row.data(), int(row.size()));
+  qv::PutTextRow(rig.v, 2, row.data(), row.data(), int(row.size()));
   qv::PutTextCell(rig.v, 1, 3, 0xDB, 0x80);
   qv::FlushExport(rig.v);
   want += "\n█";
