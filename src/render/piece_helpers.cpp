@@ -1,5 +1,6 @@
 // The helpers' machines and what they are set up from.
 #include "render/piece_helpers.h"
+#include "render/tag_rules.h"
 
 #include <cstring>
 #include <string_view>
@@ -29,22 +30,22 @@ bool TakePieceSetup(Viewer& v, PieceSetup& setup) {
 
 namespace {
 
-// 1 for a tag at at that puts PreMode on (PRE), 0 for one that puts it off
-// (/PRE, BODY, HTML), -1 for any other; n bytes are readable at at.
-int PreModeTag(const uint8_t* at, int64_t n) {
-  int64_t i = 1;
-  const bool closing = i < n && at[i] == '/';
-  if (closing) ++i;
-  auto named = [&](std::string_view name) {
-    if (n - i <= int64_t(name.size())) return false;
-    for (size_t j = 0; j < name.size(); ++j)
-      if (UpperTable[at[i + int64_t(j)]] != uint8_t(name[j])) return false;
-    const uint8_t after = at[i + int64_t(name.size())];
-    return after <= 0x20 || after == '>';
-  };
-  if (named("PRE")) return closing ? 0 : 1;
-  if (!closing && (named("BODY") || named("HTML"))) return 0;
-  return -1;
+// What the tag at at (its '<') leaves PreMode as, by its rule; n bytes are
+// readable at at, and a tag whose name they cut off is passed over.
+PreModeStep PreModeOfTag(const uint8_t* at, int64_t n) {
+  // No name of more than 15 bytes has a rule that sets PreMode.
+  uint8_t name[16] = {};
+  size_t len = 0;
+  for (int64_t i = 1;; ++i) {
+    if (i >= n) return PreModeStep::Keeps;
+    const uint8_t b = at[i];
+    if (b <= 0x20 || b == '>') break;
+    if (len == sizeof name) return PreModeStep::Keeps;
+    name[len++] = UpperTable[b];
+  }
+  int level = 0;
+  const TagRule* rule = len > 0 ? LookUpTag(name, len, level) : nullptr;
+  return rule != nullptr ? rule->pre : PreModeStep::Keeps;
 }
 
 }  // namespace
@@ -66,8 +67,8 @@ uint8_t GuessFlags(Viewer& v, int64_t from, uint8_t otherwise) {
     // A tag cut off by the block's end is passed over: this is a guess.
     for (const uint8_t* at = b.bytes + (p - b.base);
          (at = static_cast<const uint8_t*>(std::memchr(at, '<', size_t(stop - at)))); ++at) {
-      const int found = PreModeTag(at, blockEnd - at);
-      if (found >= 0) last = found;
+      const PreModeStep found = PreModeOfTag(at, blockEnd - at);
+      if (found != PreModeStep::Keeps) last = found == PreModeStep::On ? 1 : 0;
     }
     p = end;
   }

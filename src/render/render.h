@@ -199,7 +199,16 @@ void DropCell(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t style);
 void DropRow(Viewer& v, uint16_t row, const uint8_t* chars, const uint8_t* styles, int count);
 constexpr CellWriterProc DroppedCells{DropCell, DropRow};
 // Hands count cells of a row, from column 1 on, to the current CellWriter.
-void WriteRow(Viewer& v, uint16_t row, const uint8_t* chars, const uint8_t* styles, int count);
+inline void WriteRow(Viewer& v, uint16_t row, const uint8_t* chars, const uint8_t* styles,
+                     int count) {
+  const CellWriterProc& write = v.screen.CellWriter;
+  if (write.row != nullptr) {
+    write.row(v, row, chars, styles, count);
+    return;
+  }
+  if (write.cell == nullptr) return;
+  for (int j = 1; j <= count; ++j) write.cell(v, uint16_t(j), row, chars[j - 1], styles[j - 1]);
+}
 
 // ---- text export ----------------------------------------------------------
 void ExportText(Viewer& v);

@@ -50,17 +50,6 @@ void PutBufferRow(Viewer& v, uint16_t row, const uint8_t* chars, const uint8_t* 
 void DropCell(Viewer&, uint16_t, uint16_t, uint8_t, uint8_t) {}
 void DropRow(Viewer&, uint16_t, const uint8_t*, const uint8_t*, int) {}
 
-void WriteRow(Viewer& v, uint16_t row, const uint8_t* chars, const uint8_t* styles, int count) {
-  const CellWriterProc& write = v.screen.CellWriter;
-  if (write.row != nullptr) {
-    write.row(v, row, chars, styles, count);
-    return;
-  }
-  if (write.cell == nullptr) return;
-  for (int j = 1; j <= count; ++j)
-    write.cell(v, uint16_t(j), row, chars[j - 1], styles[j - 1]);
-}
-
 void PutVideoCell(Viewer& v, uint16_t col, uint16_t row, uint8_t ch, uint8_t style) {
   const int64_t at = CellOffset(v, col, row);
   if (at < 0 || at + 1 > 0xFFFF) return;
