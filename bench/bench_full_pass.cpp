@@ -145,24 +145,8 @@ int32_t OpenAndPass(qv::Viewer& v, const std::string& dosPath) {
   v.screen.ScreenOutput = false;
   qv::DrawPage(v, 0);
 
-  // As the document loop runs it: cells dropped, scan tables pinned.
-  int32_t& n = v.lines.TopLine;
-  n = int32_t(v.geometry.ViewRows) - 2;
-  const qv::CellWriterProc writer = v.screen.CellWriter;
-  v.screen.CellWriter = qv::DroppedCells;
-  qv::PinScanTables(v);
-  if (!qv::FullPassInPieces(v)) {
-    do {
-      qv::LayoutLine(v, 1, int16_t(n));
-      ++n;
-    } while (qv::LineStart(v, n) < qv::NoLine && n < qv::MaxLines);
-  }
-  qv::UnpinScanTables(v);
-  v.screen.CellWriter = writer;
-  v.lines.LineCount = n >= qv::MaxLines ? int32_t(qv::MaxLines - 1) : n;
-  const int32_t reached = qv::LineStart(v, std::min<int>(n, qv::MaxLines));
+  const int32_t reached = qv::RunFullPass(v, int32_t(v.geometry.ViewRows) - 2);
   const int32_t covered = reached < qv::NoLine ? reached : v.doc.DocEnd;
-  qv::SetLineStart(v, std::min<int>(n, qv::MaxLines), qv::NoLine);
   qv::CloseDocument(v, v.doc.DocHandle);
   v.doc.DocHandle = -1;
   return covered;
@@ -196,6 +180,9 @@ void BM_FullPass(benchmark::State& state, bool html, bool alone) {
   // 10000 before the end of the piece has read only that far.
   state.SetBytesProcessed(bytes);
   state.counters["lines"] = f.v.lines.LineCount;
+  // Lines the pass stepped over with a helper's, and helpers that failed.
+  state.counters["helper_lines"] = double(f.v.exporting.LinesFromHelpers);
+  state.counters["helper_failures"] = f.v.exporting.HelperFailures;
   state.counters["covered_MB"] = double(covered) / (1024.0 * 1024.0);
   state.counters["file_MB"] = double(fs::file_size(file)) / (1024.0 * 1024.0);
 }

@@ -72,20 +72,7 @@ struct WindowFixture {
     qv::SelectEncoding(v);
     v.screen.ScreenOutput = false;
     qv::DrawPage(v, 0);
-    int32_t& n = v.lines.TopLine;
-    n = int32_t(v.geometry.ViewRows) - 2;
-    qv::BeginCheckpoints(v);
-    const qv::CellWriterProc writer = v.screen.CellWriter;
-    v.screen.CellWriter = qv::DroppedCells;
-    qv::PinScanTables(v);
-    do {
-      qv::NotePassLine(v, n);
-      qv::LayoutLine(v, 1, int16_t(n));
-      ++n;
-    } while (n < qv::MaxLines && qv::LineStart(v, n) < qv::NoLine);
-    qv::UnpinScanTables(v);
-    v.screen.CellWriter = writer;
-    qv::EndFullPass(v, n);
+    qv::RunFullPass(v, int32_t(v.geometry.ViewRows) - 2);
     v.lines.TopLine = 0;
     v.screen.ScreenOutput = true;
     ready = v.lines.Windowed;

@@ -310,7 +310,7 @@ struct ExportState {
   size_t pendingBytes = 0;
   std::vector<uint8_t>* sink = nullptr;  // set: output collected here, not written
   // Convert mode and the full pass at opening over a large piece
-  // (ExportInPieces, FullPassInPieces): the least piece worth helpers, the
+  // (ExportInPieces, RunFullPass): the least piece worth helpers, the
   // size of the stretches handed to them in each, and what one stretch of
   // the export may hold before it ends early.
   int64_t LeastForPieces = 512 * 1024;
@@ -318,6 +318,17 @@ struct ExportState {
   int64_t PassPieceBytes = 64 * 1024;
   size_t MostPieceBytes = 640 * 1024;
   size_t MostPieceLines = 32 * 1024;
+  // For tests: the pass and the export wait for each piece to be done
+  // before they look at it, so which lines come from helpers does not
+  // depend on the timing (the program never waits).
+  bool WaitForPieces = false;
+  // What the helpers did in the last pass or export with helpers: how many
+  // were started, the lines taken from them, and the helpers that failed
+  // (could not be set up, or failed a piece, which the program then laid
+  // out itself).
+  uint32_t HelpersStarted = 0;
+  uint64_t LinesFromHelpers = 0;
+  uint32_t HelperFailures = 0;
 };
 
 // ---- subsystem 4: navigation ----------------------------------------------

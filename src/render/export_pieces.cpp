@@ -98,8 +98,8 @@ void ExportOneLine(Viewer& v) {
 }
 
 // Writes a piece's lines from mark on; the export goes on with the line
-// after the piece.
-void TakePiece(Viewer& v, const ExportPiece& piece, const LineMark& mark) {
+// after the piece. Gives the number of lines taken.
+size_t TakePiece(Viewer& v, const ExportPiece& piece, const LineMark& mark) {
   ExportState& e = v.exporting;
   const std::vector<uint8_t>& bytes = piece.out->bytes;
   const size_t index = size_t(&mark - piece.out->marks.data());
@@ -118,6 +118,7 @@ void TakePiece(Viewer& v, const ExportPiece& piece, const LineMark& mark) {
   SetLineStyle(v, 0, piece.nextStyle);
   ClearLineEntry(v, 1);
   ClearLineEntry(v, 2);
+  return piece.out->marks.size() - index;
 }
 
 }  // namespace
@@ -136,20 +137,25 @@ bool ExportInPieces(Viewer& v) {
                                            helpers + SpareBuffers, setup.guessFlags);
   // A helper lays a piece out about as fast as the export: the next piece
   // is left to the export.
-  work.lead = 2;
+  work.lead = limits.WaitForPieces ? 1 : 2;
+  work.waitForPieces = limits.WaitForPieces;
   HelperThreads<ExportPiece, PieceBuffer> running{work, {}};
   running.Start<ExportHelper>(setup, helpers);
-  if (running.threads.empty()) return false;
+  if (running.threads.empty()) {
+    v.exporting.HelperFailures = work.failures.load();
+    return false;
+  }
 
   ExportState& e = v.exporting;
   int steps = 0;
+  uint64_t taken = 0;
   while (!e.failed && !v.pc.EndRequested() && HasLine(v, 0)) {
     // The first lines of the export still see the first page's entries in
     // slots 1 and 2; a piece is taken only after them.
     if (steps >= 3) {
       bool movedOn = false;
       if (const LineMark* mark = work.Meeting(LineStart(v, 0), LineFlags(v, 0), movedOn)) {
-        TakePiece(v, work.pieces[work.inUse], *mark);
+        taken += TakePiece(v, work.pieces[work.inUse], *mark);
         work.Release(LineFlags(v, 0));
         continue;
       }
@@ -158,6 +164,7 @@ bool ExportInPieces(Viewer& v) {
     ExportOneLine(v);
     ++steps;
   }
+  running.Report(e, taken);
   return true;
 }
 

@@ -17,7 +17,7 @@
 // link count by the links. A line it cannot step over so (a lasting step in
 // it, a FrameMode other than the helper's, a link start that the selection
 // may meet) it lays out itself, as it does until its line meets a helper's.
-#include "render/piece_helpers.h"
+#include "render/pass_pieces.h"
 
 namespace qv {
 
@@ -102,80 +102,95 @@ bool MeetsSelection(const LayoutState& l, uint16_t count) {
   return uint16_t(uint16_t(l.SelectedLink) - uint16_t(l.LinkCount)) < count;
 }
 
-bool IsLine(Viewer& v, int n) { return n < MaxLines && LineStart(v, n) < NoLine; }
-
 }  // namespace
 
-bool FullPassInPieces(Viewer& v) {
-  int32_t& n = v.lines.TopLine;
-  if (n < 0 || n >= MaxLines) return false;
-  const int64_t begin = LineStart(v, n);
+// The helpers of one pass, and the helper's line the pass stands on.
+struct PassPieces {
+  PieceSetup setup;
+  PieceWork<PassPiece, PassBuffer> work;
+  HelperThreads<PassPiece, PassBuffer> running;
+  const PassMark* at = nullptr;    // the helper's line the pass stands on
+  const PassMark* last = nullptr;  // the end of that piece's marks
+  uint64_t linesTaken = 0;
+
+  PassPieces(const PieceSetup& s, int64_t begin, int64_t end, int64_t pieceBytes, size_t buffers)
+      : setup(s), work(begin, end, pieceBytes, buffers, s.guessFlags), running{work, {}} {}
+
+  void Drop(Viewer& v, int n) {
+    at = last = nullptr;
+    work.Release(LineFlags(v, n));
+  }
+};
+
+void PassPiecesDone::operator()(PassPieces* pieces) const { delete pieces; }
+
+PassPiecesPtr StartPassPieces(Viewer& v, int first) {
+  if (first < 0 || first >= MaxLines) return nullptr;
+  const int64_t begin = LineStart(v, first);
   const int64_t end = v.doc.DocEnd;
   const ExportState& limits = v.exporting;
   const unsigned helpers = HelpersFor(MostHelpers, end - begin, limits.PassPieceBytes);
   if (begin < 0 || begin >= NoLine || end - begin < limits.LeastForPieces || helpers == 0)
-    return false;
+    return nullptr;
   PieceSetup setup;
-  if (!TakePieceSetup(v, setup)) return false;
-  PieceWork<PassPiece, PassBuffer> work(begin, end, std::max<int64_t>(limits.PassPieceBytes, 1),
-                                        2 * helpers + SpareBuffers, setup.guessFlags);
+  if (!TakePieceSetup(v, setup)) return nullptr;
+  PassPiecesPtr pieces(new PassPieces(setup, begin, end, std::max<int64_t>(limits.PassPieceBytes, 1),
+                                      2 * helpers + SpareBuffers));
   // The pass steps over a helper's piece faster than it lays one out, and
   // a helper lays one out about twice as slowly (two layouts of some lines,
   // its own reads): pieces close ahead are left to the pass.
-  work.lead = 3;
-  HelperThreads<PassPiece, PassBuffer> running{work, {}};
-  running.Start<PassHelper>(setup, helpers);
-  if (running.threads.empty()) return false;
+  pieces->work.lead = limits.WaitForPieces ? 1 : 3;
+  pieces->work.waitForPieces = limits.WaitForPieces;
+  pieces->running.Start<PassHelper>(pieces->setup, helpers);
+  if (pieces->running.threads.empty()) {
+    v.exporting.HelperFailures = pieces->work.failures.load();
+    return nullptr;
+  }
+  return pieces;
+}
 
+void TakePassLine(Viewer& v, PassPieces& pieces, int n) {
   LayoutState& l = v.layout;
-  // The helper's line the pass stands on, and the end of that piece's marks.
-  const PassMark* at = nullptr;
-  const PassMark* last = nullptr;
-  auto drop = [&] {
-    at = last = nullptr;
-    work.Release(LineFlags(v, n));
-  };
-  do {
-    const int32_t start = LineStart(v, n);
-    const uint8_t flags = LineFlags(v, n);
-    if (at != nullptr && (at->start != start || at->flags != flags)) drop();
-    if (at == nullptr) {
-      // The pass never waits for a helper: it lays out line by line until
-      // the piece it stands in is done, and goes on alone past a piece
-      // that is not.
-      bool movedOn = false;
-      if (const PassMark* mark = work.Meeting(start, flags, movedOn)) {
-        const std::vector<PassMark>& marks = work.pieces[work.inUse].out->marks;
-        at = mark;
-        last = marks.data() + marks.size();
-      } else if (movedOn) {
-        continue;  // the same line, against the next piece
-      }
-    }
-    NotePassLine(v, n);
-    if (at != nullptr) {
-      const PassPiece& piece = work.pieces[work.inUse];
-      const bool inPiece = at + 1 < last;
-      const int32_t nextStart = inPiece ? at[1].start : piece.nextStart;
-      const uint8_t nextFlags = inPiece ? at[1].flags : piece.nextFlags;
-      // The first line of the pass still has the next entry the first page
-      // gave it, which its layout keeps.
-      const bool stepOver = nextStart < NoLine && LineStart(v, n + 1) == NoLine && !at->lasting &&
-                            at->frameMode == l.FrameMode && !MeetsSelection(l, at->links);
-      if (stepOver) {
-        l.LinkCount = int16_t(l.LinkCount + at->links);
-        RecordNextLine(v, n, nextStart, nextFlags,
-                       uint8_t((LineStyle(v, n) & at->keep) ^ at->flip));
-      } else {
-        LayoutLine(v, 1, int16_t(n));
-      }
-      if (++at == last) drop();
-    } else {
+  PieceWork<PassPiece, PassBuffer>& work = pieces.work;
+  const int32_t start = LineStart(v, n);
+  const uint8_t flags = LineFlags(v, n);
+  if (pieces.at != nullptr && (pieces.at->start != start || pieces.at->flags != flags))
+    pieces.Drop(v, n);
+  // The pass never waits for a helper: it lays out line by line until the
+  // piece it stands in is done, and goes on alone past a piece that is not.
+  while (pieces.at == nullptr) {
+    bool movedOn = false;
+    if (const PassMark* mark = work.Meeting(start, flags, movedOn)) {
+      const std::vector<PassMark>& marks = work.pieces[work.inUse].out->marks;
+      pieces.at = mark;
+      pieces.last = marks.data() + marks.size();
+    } else if (!movedOn) {
       LayoutLine(v, 1, int16_t(n));
+      return;
     }
-    ++n;
-  } while (IsLine(v, n) && !v.pc.EndRequested());
-  return true;
+    // Moved on: the same line, against the next piece.
+  }
+  const PassMark& mark = *pieces.at;
+  const PassPiece& piece = work.pieces[work.inUse];
+  const bool inPiece = pieces.at + 1 < pieces.last;
+  const int32_t nextStart = inPiece ? pieces.at[1].start : piece.nextStart;
+  const uint8_t nextFlags = inPiece ? pieces.at[1].flags : piece.nextFlags;
+  // The first line of the pass still has the next entry the first page
+  // gave it, which its layout keeps.
+  const bool stepOver = nextStart < NoLine && LineStart(v, n + 1) == NoLine && !mark.lasting &&
+                        mark.frameMode == l.FrameMode && !MeetsSelection(l, mark.links);
+  if (stepOver) {
+    l.LinkCount = int16_t(l.LinkCount + mark.links);
+    RecordNextLine(v, n, nextStart, nextFlags, uint8_t((LineStyle(v, n) & mark.keep) ^ mark.flip));
+    ++pieces.linesTaken;
+  } else {
+    LayoutLine(v, 1, int16_t(n));
+  }
+  if (++pieces.at == pieces.last) pieces.Drop(v, n);
+}
+
+void StopPassPieces(Viewer& v, PassPieces& pieces) {
+  pieces.running.Report(v.exporting, pieces.linesTaken);
 }
 
 }  // namespace qv

@@ -126,6 +126,10 @@ struct PieceWork {
   // Helpers claim no piece closer than this to the one the program looks
   // at: one that does not wait for them would reach it first.
   size_t lead = 1;
+  // Tests: the program waits for the piece it looks at (ExportState).
+  bool waitForPieces = false;
+  // Helpers that could not be set up or failed a piece.
+  std::atomic<uint32_t> failures{0};
 
   PieceWork(int64_t begin, int64_t end, int64_t size, size_t bufferCount, uint8_t guess)
       : pieces(size_t((end - begin + size - 1) / size)), buffers(bufferCount), guessFlags(guess) {
@@ -146,6 +150,10 @@ struct PieceWork {
     movedOn = false;
     if (inUse >= pieces.size() || start < pieces[inUse].from) return nullptr;
     const Piece& piece = pieces[inUse];
+    if (waitForPieces) {
+      std::unique_lock<std::mutex> hold(lock);
+      changed.wait(hold, [&] { return piece.done.load(std::memory_order_acquire); });
+    }
     if (piece.done.load(std::memory_order_acquire)) {
       if (!piece.failed)
         if (const Mark* mark = MeetingMark(piece.out->marks, start, flags)) return mark;
@@ -182,8 +190,9 @@ void RunHelper(const PieceSetup& setup, PieceWork<Piece, Buffer>& work) {
   try {
     helper = std::make_unique<Helper>(setup);
   } catch (...) {
-    helper.reset();
+    helper.reset();  // no memory for its machine
   }
+  if (helper == nullptr || !helper->ready) ++work.failures;
   for (;;) {
     size_t k;
     {
@@ -206,7 +215,10 @@ void RunHelper(const PieceSetup& setup, PieceWork<Piece, Buffer>& work) {
       try {
         helper->LayOut(piece, setup);
       } catch (...) {
+        // No memory for a piece's lines: the program lays them out, this
+        // helper and its machine are given up.
         failed = true;
+        ++work.failures;
         helper.reset();
       }
     }
@@ -235,9 +247,18 @@ struct HelperThreads {
     } catch (...) {
       // Fewer helpers, or none: the pieces nobody takes are laid out by
       // the program.
+      work.failures += uint32_t(count - threads.size());
     }
   }
-  ~HelperThreads() {
+  // The threads are stopped and waited for; what they did goes into the
+  // viewer's counts (ExportState).
+  void Report(ExportState& e, uint64_t linesTaken) {
+    Stop();
+    e.HelpersStarted = uint32_t(threads.size());
+    e.LinesFromHelpers = linesTaken;
+    e.HelperFailures = work.failures.load();
+  }
+  void Stop() {
     {
       std::lock_guard<std::mutex> hold(work.lock);
       // A piece still being laid out is of no use now: its helper stops.
@@ -245,8 +266,10 @@ struct HelperThreads {
       work.stop = true;
       work.changed.notify_all();
     }
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : threads)
+      if (t.joinable()) t.join();
   }
+  ~HelperThreads() { Stop(); }
 };
 
 }  // namespace qv

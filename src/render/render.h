@@ -240,11 +240,14 @@ void SlideExportWindow(Viewer& v);
 // on the other cores, the same bytes as line by line. False (nothing done)
 // for a small piece or a machine of one core.
 bool ExportInPieces(Viewer& v);
-// The full pass from line TopLine on, as the document loop runs it (TopLine
-// its counter, up to the first slot without a line), with helpers on the
-// other cores: the same line table, link count and layout state as line by
-// line. False (nothing done) for a small piece or a machine of one core.
-bool FullPassInPieces(Viewer& v);
+// The full pass at opening, from line first on (the document loop passes
+// ViewRows - 2, the last line of the first page) to the first slot without
+// a line, TopLine its counter, with a checkpoint when one is due before
+// every line (NotePassLine); then EndFullPass. Gives the start that slot
+// held (NoLine or EndLine when the pass read the piece to its end). A
+// large piece is laid out with helpers on the other cores too: the same
+// line table, checkpoints, link count and layout state as line by line.
+int32_t RunFullPass(Viewer& v, int32_t first);
 
 // ---- text scan ------------------------------------------------------------
 // Where pattern stands in the piece from start on, ignoring case, encoding,

@@ -175,6 +175,9 @@ void PutTextRow(Viewer& v, uint16_t row, const uint8_t* chars, const uint8_t* st
 
 void WriteExportBody(Viewer& v) {
   ExportState& e = v.exporting;
+  e.HelpersStarted = 0;
+  e.LinesFromHelpers = 0;
+  e.HelperFailures = 0;
   v.screen.ScreenOutput = false;
   v.screen.CellWriter = TextCells;
   e.pending.assign(ExportBufferBytes, 0);

@@ -109,31 +109,7 @@ void OpenAndLayOut(Viewer& v, const std::string& path, const std::string& fragme
 
 }  // namespace
 
-void LayOutWholePiece(Viewer& v) {
-  // TopLine is the pass's counter: the layout of slot 9999 steps it back by
-  // one, so a long piece is read to its end, leaving checkpoints on the way
-  // from which any of its lines can be laid out again.
-  // Its cells would land in a row that the next DrawPage fills again
-  // before anything shows it, so they are not written at all.
-  int32_t& n = v.lines.TopLine;
-  n = int32_t(v.geometry.ViewRows) - 2;
-  BeginCheckpoints(v);
-  const CellWriterProc writer = v.screen.CellWriter;
-  v.screen.CellWriter = DroppedCells;
-  PinScanTables(v);
-  if (!FullPassInPieces(v)) {
-    do {
-      NotePassLine(v, n);
-      LayoutLine(v, 1, int16_t(n));
-      ++n;
-      // A signal that asks the program to end stops the pass; the key read
-      // then ends the run through the shutdown.
-    } while (n < MaxLines && LineStart(v, n) < NoLine && !v.pc.EndRequested());
-  }
-  UnpinScanTables(v);
-  v.screen.CellWriter = writer;
-  EndFullPass(v, n);
-}
+void LayOutWholePiece(Viewer& v) { RunFullPass(v, int32_t(v.geometry.ViewRows) - 2); }
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "render/helper_switch.h"
 #include "platform/test_backend.h"
 #include "render/render.h"
 #include "settings/settings.h"
@@ -70,8 +71,10 @@ class Program {
     backend->env["TEMP"] = pc->DosFormOf(dir + "/temp");
     pc->ChangeDirectory(pc->DosFormOf(dir));
     v = std::make_unique<qv::Viewer>(*pc);
+    ApplyHelperSwitch(*v);
   }
   ~Program() {
+    CheckHelpers(*v);
     v.reset();
     pc.reset();
     std::error_code ec;

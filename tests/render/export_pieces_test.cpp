@@ -6,24 +6,9 @@
 #include <random>
 
 #include "render/page_drawing_support.h"
+#include "render/piece_vocabulary.h"
 
 namespace {
-
-std::string PiecesRandomDocument(std::mt19937& rng, bool html) {
-  static const std::vector<std::string> pieces = {
-      "word", "ab", "x", "longerwordhere", " ", " ", " ", "  ", "\t", "\n", "\n", "\r\n", "\n\n",
-      "<b>", "</b>", "<i>", "</i>", "<a href=\"x.htm\">", "</a>", "<span>", "</span>", "<pre>",
-      "</pre>", "<p>", "<br>", "<center>", "</center>", "<td>", "<li>", "<dd>", "<tr>", "<hr>",
-      "<h3>", "</h3>", "<!-- c <b> -->", "<script>s</script>", "&amp;", "&#65;", "=41", "\xC5",
-      "\x80\xE0\xAF", "<title>T</title>", "<frame src=f>", "<noframes>n</noframes>",
-      std::string(100, 'w'), "<body>", "<html>"};
-  std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
-  std::uniform_int_distribution<int> length(20000, 90000);
-  std::string doc = html ? "<html><title>Pieces</title><body>" : "";
-  const int want = length(rng);
-  while (int(doc.size()) < want) doc += pieces[pick(rng)];
-  return doc;
-}
 
 struct PiecesRun {
   std::unique_ptr<qv::TestBackend> owned = std::make_unique<qv::TestBackend>();
@@ -37,13 +22,14 @@ enum class Output { Cp866File, Utf8File, Pipe };
 
 std::string ConvertWith(const RenderTempDir& dir, const std::string& name, const std::string& doc,
                         bool quoted, const qv::ExportState& limits,
-                        Output output = Output::Cp866File) {
+                        Output output = Output::Cp866File, qv::ExportState* counts = nullptr) {
   const std::string path = dir.Write(name, doc);
   PiecesRun run;
   run.v.exporting.PieceBytes = limits.PieceBytes;
   run.v.exporting.LeastForPieces = limits.LeastForPieces;
   run.v.exporting.MostPieceBytes = limits.MostPieceBytes;
   run.v.exporting.MostPieceLines = limits.MostPieceLines;
+  run.v.exporting.WaitForPieces = limits.WaitForPieces;
   std::vector<std::string> args;
   if (output == Output::Pipe)
     static_cast<qv::TestBackend&>(run.pc.backend()).outputIsTerminal = false;
@@ -53,6 +39,8 @@ std::string ConvertWith(const RenderTempDir& dir, const std::string& name, const
   if (quoted) args.push_back("-Q");
   args.push_back(path);
   EXPECT_EQ(qv::RunViewer(run.v, args), 0);
+  EXPECT_EQ(run.v.exporting.HelperFailures, 0u);
+  if (counts != nullptr) *counts = run.v.exporting;
   if (output == Output::Pipe) return static_cast<qv::TestBackend&>(run.pc.backend()).outputLog;
   const std::string out = path.substr(0, path.rfind('.')) + ".txt";
   std::string got = RenderReadFile(out);
@@ -65,9 +53,11 @@ TEST(RenderExportPieces, PiecesWriteTheLineByLineExport) {
   std::mt19937 rng(1222);
   qv::ExportState alone;
   alone.LeastForPieces = INT64_MAX;
+  uint64_t linesTaken = 0;
+  int rounds = 0;  // rounds with helpers that waited for their pieces
   for (int round = 0; round < 40; ++round) {
     const bool html = round % 3 != 2;
-    const std::string doc = PiecesRandomDocument(rng, html);
+    const std::string doc = PieceRandomDocument(rng, html, 20000, 90000);
     const std::string name = html ? "doc.htm" : "doc.asc";
     const bool quoted = round % 4 == 1;
     qv::ExportState pieces;
@@ -76,9 +66,20 @@ TEST(RenderExportPieces, PiecesWriteTheLineByLineExport) {
     // Some rounds end pieces early, by their characters or their lines.
     pieces.MostPieceBytes = round % 5 == 3 ? 1500 : 1 << 20;
     pieces.MostPieceLines = round % 5 == 4 ? 7 : 1 << 20;
+    pieces.WaitForPieces = round % 2 == 0;
     const std::string want = ConvertWith(dir, name, doc, quoted, alone);
     ASSERT_FALSE(want.empty());
-    EXPECT_EQ(ConvertWith(dir, name, doc, quoted, pieces), want) << "round " << round;
+    qv::ExportState counts;
+    EXPECT_EQ(ConvertWith(dir, name, doc, quoted, pieces, Output::Cp866File, &counts), want)
+        << "round " << round;
+    if (pieces.WaitForPieces && counts.HelpersStarted > 0) {
+      linesTaken += counts.LinesFromHelpers;
+      ++rounds;
+    }
+  }
+  // Pieces whose lines are never taken would pass the comparison.
+  if (rounds > 0) {
+    EXPECT_GT(linesTaken, 0u);
   }
 }
 
@@ -91,7 +92,7 @@ TEST(RenderExportPieces, Utf8PiecesWriteTheLineByLineExport) {
   alone.LeastForPieces = INT64_MAX;
   for (int round = 0; round < 12; ++round) {
     const bool html = round % 3 != 2;
-    const std::string doc = PiecesRandomDocument(rng, html);
+    const std::string doc = PieceRandomDocument(rng, html, 20000, 90000);
     const std::string name = html ? "doc.htm" : "doc.asc";
     const Output output = round % 2 == 0 ? Output::Utf8File : Output::Pipe;
     qv::ExportState pieces;

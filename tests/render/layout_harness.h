@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/test_backend.h"
+#include "render/helper_switch.h"
 #include "render/render.h"
 #include "core/viewer.h"
 #include "store/store.h"
@@ -46,6 +47,7 @@ class LayoutHarness {
     backend = tb.get();
     pc = std::make_unique<qv::Machine>(std::move(tb));
     v = std::make_unique<qv::Viewer>(*pc);
+    ApplyHelperSwitch(*v);
     qv::SetUpCache(*v, 4);
     EXPECT_TRUE(qv::AllocDosBlock(*pc, v->lines.block, qv::LineTableBytes));
     qv::AttachLineTable(*v);
@@ -56,6 +58,7 @@ class LayoutHarness {
     std::filesystem::create_directories(dir);
   }
   ~LayoutHarness() {
+    CheckHelpers(*v);
     if (v->doc.DocHandle >= 0) qv::CloseDocument(*v, v->doc.DocHandle);
     layoutRecording = nullptr;
     std::error_code ec;
@@ -73,7 +76,8 @@ class LayoutHarness {
       std::ofstream out(file, std::ios::binary);
       out.write(bytes.data(), std::streamsize(bytes.size()));
     }
-    v->doc.DocHandle = qv::OpenDocument(*v, pc->DosFormOf(file.string()));
+    v->doc.CurrentPath = pc->DosFormOf(file.string());
+    v->doc.DocHandle = qv::OpenDocument(*v, v->doc.CurrentPath);
     ASSERT_GE(v->doc.DocHandle, 0);
     v->doc.DocEnd = qv::DocumentSize(*v, v->doc.DocHandle);
     const int64_t end = int64_t(v->settings.BeginPos) + v->settings.PieceLen;
@@ -128,7 +132,9 @@ class LayoutHarness {
     return out;
   }
 
-  // The full pass as the document loop runs it, TopLine as its counter.
+  // A full pass from line 0 on, TopLine as its counter: the table's own
+  // sliding in slot 9999, without the window that the program's pass
+  // (RunFullPass) makes over a longer piece.
   void FullPass() {
     int32_t& n = v->lines.TopLine;
     n = 0;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "render/layout_harness.h"
+#include "render/piece_vocabulary.h"
 
 namespace {
 
@@ -40,11 +41,16 @@ std::string RandomDocument(std::mt19937& rng) {
       "</h2>", "<!-- c <b> -->", "<script>s</script>", "&amp;", "&#65;", "&nbsp;", "=41",
       "\xC5", "\x80\xE0\xAF", "\xFF", "<", ">", "<img src=i>", "<title>T</title>",
       std::string(90, 'w'), std::string(3, ' ') + "<b> </b>" + std::string(2, ' ')};
+  // And every tag of the layout's table: the run takes them in place.
+  const std::vector<std::string> tags = TableTagForms(rng);
   std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
   std::uniform_int_distribution<int> length(200, 6000);
   std::string doc;
   const int want = length(rng);
-  while (int(doc.size()) < want) doc += pieces[pick(rng)];
+  while (int(doc.size()) < want) {
+    if (!tags.empty() && rng() % 4 == 0) doc += tags[rng() % tags.size()];
+    else doc += pieces[pick(rng)];
+  }
   return doc;
 }
 

@@ -71,7 +71,7 @@ class WholeTable {
     Entry(n).start = qv::NoLine;
     titleAfterPass = v.doc.DocTitle;
     frameModeAfterPass = l.FrameMode;
-    v.screen.CellWriter = qv::PutBufferCell;
+    v.screen.CellWriter = qv::BufferCells;
     v.screen.ScreenOutput = true;
     l.SelectedLink = 0;
   }
@@ -130,7 +130,7 @@ class WholeTable {
     e.pendingBytes = 0;
     qv::PutExportLineEnd(v);
     e.OutRow = 1;
-    v.screen.CellWriter = qv::PutTextCell;
+    v.screen.CellWriter = qv::TextCells;
     for (int64_t n = 0;; ++n) {
       Put(0, Entry(n));
       Put(1, Entry(n + 1));
@@ -141,7 +141,7 @@ class WholeTable {
     }
     qv::FlushExport(v);
     e.sink = nullptr;
-    v.screen.CellWriter = qv::PutBufferCell;
+    v.screen.CellWriter = qv::BufferCells;
     return std::string(out.begin(), out.end());
   }
 

@@ -13,6 +13,7 @@
 
 #include "nav/nav.h"
 #include "platform/test_backend.h"
+#include "render/helper_switch.h"
 #include "render/render.h"
 #include "shell/shell.h"
 #include "store/store.h"
@@ -61,6 +62,7 @@ struct RenderRig {
   explicit RenderRig(int rows = 25, int cols = 80)
       : owned(std::make_unique<qv::TestBackend>(rows, false, cols)), backend(owned.get()),
         pc(std::move(owned)), v(pc) {
+    ApplyHelperSwitch(v);
     qv::SetUpScreen(v);
     for (int i = 0; i < 256; ++i) v.colours.AttrMap[size_t(i)] = uint8_t(i);
     qv::SetUpCache(v, 4);
@@ -70,6 +72,7 @@ struct RenderRig {
     for (int b = 0; b < 256; ++b) v.encoding.DisplayMap[size_t(b)] = uint8_t(b);
   }
   ~RenderRig() {
+    CheckHelpers(v);
     if (v.doc.DocHandle >= 0) qv::CloseDocument(v, v.doc.DocHandle);
   }
 

@@ -5,33 +5,12 @@
 // the layout's own state. The pieces are made small here, so that one pass
 // meets hundreds of them.
 #include <random>
-#include <thread>
 
 #include "render/page_drawing_support.h"
+#include "render/piece_helpers.h"
+#include "render/piece_vocabulary.h"
 
 namespace {
-
-std::string PassRandomDocument(std::mt19937& rng, bool html, int least, int most) {
-  static const std::vector<std::string> pieces = {
-      "word", "ab", "x", "longerwordhere", " ", " ", "  ", "\t", "\n", "\n", "\r\n", "\n\n",
-      "<b>", "</b>", "<i>", "</i>", "<a href=\"x.htm\">", "</a>", "<a name=n>", "<span>",
-      "</span>", "<pre>", "</pre>", "<p>", "<br>", "<center>", "</center>", "<td>", "<li>",
-      "<dd>", "<hr>", "<h2>", "</h2>", "<h3>", "</h3>", "<!-- c <b> -->",
-      "<script>s</script>", "&amp;", "&#65;", "=41", "\xC5", "<title>T</title>",
-      "<title>Another title</title>", "<frame src=f>", "<noframes>n</noframes>", "<img src=i>",
-      std::string(100, 'w'), "<body>", "<u>", "</u>"};
-  std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
-  std::uniform_int_distribution<int> length(least, most);
-  std::string doc = html ? "<html><title>Pass</title><body>" : "";
-  const int want = length(rng);
-  while (int(doc.size()) < want) {
-    // FRAME sets FrameMode for good: only a few documents hold one.
-    const std::string& p = pieces[pick(rng)];
-    if (p.rfind("<frame", 0) == 0 && rng() % 8 != 0) continue;
-    doc += p;
-  }
-  return doc;
-}
 
 // Everything a full pass leaves, as bytes to compare.
 struct PassResult {
@@ -47,12 +26,21 @@ std::ostream& operator<<(std::ostream& out, const PassResult& r) {
              << "\"";
 }
 
+// What the helpers did in a pass.
+struct PassHelpers {
+  bool expected = false;  // the process has cores for helpers
+  uint32_t started = 0, failures = 0;
+  uint64_t lines = 0;
+};
+
 // The opening steps of the document loop up to the end of the full pass.
-PassResult PassWith(const std::string& hostPath, bool quoted, int64_t least, int64_t pieceBytes) {
+PassResult PassWith(const std::string& hostPath, bool quoted, int64_t least, int64_t pieceBytes,
+                    bool wait = false, PassHelpers* helpers = nullptr) {
   RenderRig rig;
   qv::Viewer& v = rig.v;
   v.exporting.LeastForPieces = least;
   v.exporting.PassPieceBytes = pieceBytes;
+  v.exporting.WaitForPieces = wait;
   v.settings.QuotedMode = quoted;
   rig.Open(hostPath);
   qv::LayoutState& l = v.layout;
@@ -65,22 +53,18 @@ PassResult PassWith(const std::string& hostPath, bool quoted, int64_t least, int
   v.lines.LineCount = 0;
   qv::DrawPage(v, 0);
   v.screen.ScreenOutput = false;
-  int32_t& n = v.lines.TopLine;
-  n = int32_t(v.geometry.ViewRows) - 2;
-  v.screen.CellWriter = qv::DroppedCells;
-  qv::PinScanTables(v);
-  const bool inPieces = qv::FullPassInPieces(v);
-  // A machine of one core has no helpers.
-  if (std::thread::hardware_concurrency() >= 2) {
-    EXPECT_EQ(inPieces, least < INT64_MAX);
+  const int32_t first = int32_t(v.geometry.ViewRows) - 2;
+  const int64_t piece = v.doc.DocEnd - qv::LineStart(v, first);
+  qv::RunFullPass(v, first);
+  const qv::ExportState& e = v.exporting;
+  if (helpers != nullptr) {
+    helpers->expected = least < INT64_MAX && piece >= least && piece < qv::NoLine &&
+                        qv::HelpersFor(8, piece, pieceBytes) > 0;
+    helpers->started = e.HelpersStarted;
+    helpers->failures = e.HelperFailures;
+    helpers->lines = e.LinesFromHelpers;
   }
-  if (!inPieces) {
-    do {
-      qv::LayoutLine(v, 1, int16_t(n));
-      ++n;
-    } while (n < qv::MaxLines && qv::LineStart(v, n) < qv::NoLine);
-  }
-  qv::UnpinScanTables(v);
+  EXPECT_EQ(e.HelperFailures, 0u);
 
   PassResult r;
   r.table.assign(reinterpret_cast<const char*>(qv::LineEntryAt(v, -1)),
@@ -88,7 +72,7 @@ PassResult PassWith(const std::string& hostPath, bool quoted, int64_t least, int
   r.title = v.doc.DocTitle;
   r.text = l.LineText.str();
   r.styles = l.LineStyles.str();
-  r.topLine = n;
+  r.topLine = v.lines.TopLine;
   r.linkCount = l.LinkCount;
   r.matchEnd = v.search.MatchEnd;
   r.style = l.Style;
@@ -102,17 +86,34 @@ PassResult PassWith(const std::string& hostPath, bool quoted, int64_t least, int
 TEST(RenderPassPieces, PiecesLeaveTheLineByLineState) {
   RenderTempDir dir;
   std::mt19937 rng(2212);
+  uint64_t linesTaken = 0;
+  int rounds = 0;  // rounds with helpers that waited for their pieces
   for (int round = 0; round < 36; ++round) {
     const bool html = round % 3 != 2;
     // Some documents stay within the table, the others slide in slot 9999.
     const bool sliding = round % 2 == 1;
-    const std::string doc = PassRandomDocument(rng, html, sliding ? 150000 : 20000,
-                                               sliding ? 400000 : 90000);
+    const std::string doc = PieceRandomDocument(rng, html, sliding ? 150000 : 20000,
+                                                sliding ? 400000 : 90000);
     const std::string path = dir.Write(html ? "pass.htm" : "pass.asc", doc);
     const bool quoted = round % 4 == 1;
     const int64_t pieceBytes = 500 + int64_t(rng() % (sliding ? 9000 : 3000));
     const PassResult want = PassWith(path, quoted, INT64_MAX, pieceBytes);
-    EXPECT_EQ(PassWith(path, quoted, 0, pieceBytes), want) << "round " << round;
+    // Every other round waits for each piece: which lines come from helpers
+    // is then the same on a loaded machine; the others take what is ready.
+    const bool wait = round % 2 == 0;
+    PassHelpers helpers;
+    EXPECT_EQ(PassWith(path, quoted, 0, pieceBytes, wait, &helpers), want) << "round " << round;
+    EXPECT_EQ(helpers.started > 0, helpers.expected) << "round " << round;
+    if (wait && helpers.started > 0) {
+      linesTaken += helpers.lines;
+      ++rounds;
+    }
+  }
+  // Pieces whose helpers never hand a line on would pass the comparison.
+  // (After a FRAME a helper's lines meet none of the pass's: its FrameMode
+  // differs, so documents that hold one give few.)
+  if (rounds > 0) {
+    EXPECT_GT(linesTaken, 0u);
   }
 }
 
@@ -130,7 +131,13 @@ TEST(RenderPassPieces, TheLinkCountComesRoundToTheSelection) {
   const PassResult want = PassWith(path, false, INT64_MAX, 4096);
   EXPECT_EQ(want.style & 0x30, 0x30) << "the selected style " << want.linkCount;
   EXPECT_EQ(PassWith(path, false, 0, 4096), want);
-  EXPECT_EQ(PassWith(path, false, 0, 777), want);
+  PassHelpers helpers;
+  EXPECT_EQ(PassWith(path, false, 0, 777, true, &helpers), want);
+  // Most of the lines are a helper's, but not those where the count meets
+  // the selection.
+  if (helpers.started > 0) {
+    EXPECT_GT(helpers.lines, 10000u);
+  }
 }
 
 }  // namespace

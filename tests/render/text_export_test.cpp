@@ -35,6 +35,8 @@ struct ExportRun {
   qv::TestBackend* backend = owned.get();
   qv::Machine pc{std::move(owned)};
   qv::Viewer v{pc};
+  ExportRun() { ApplyHelperSwitch(v); }
+  ~ExportRun() { CheckHelpers(v); }
   int Run(const std::vector<std::string>& args) { return qv::RunViewer(v, args); }
 };
 

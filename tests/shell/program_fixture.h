@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/test_backend.h"
+#include "render/helper_switch.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 
@@ -51,8 +52,10 @@ class ProgramFixture {
     pc = std::make_unique<qv::Machine>(std::move(tb));
     pc->ChangeDirectory(pc->DosFormOf(dir));
     viewer = std::make_unique<qv::Viewer>(*pc);
+    ApplyHelperSwitch(*viewer);
   }
   ~ProgramFixture() {
+    CheckHelpers(*viewer);
     viewer.reset();
     pc.reset();
     std::error_code ec;
