@@ -152,6 +152,7 @@ void DecodeQuoted(Viewer& v, LineScan& s) {
     SetDecodedBreak(v, s, s.p + 1);
     return;
   }
+  const int64_t at = s.p;  // the '='
   ++s.p;
   const int low = HexValue(l);
   if (low < 0) {
@@ -160,6 +161,14 @@ void DecodeQuoted(Viewer& v, LineScan& s) {
   }
   Emit(v, s, uint8_t(16 * high + low));
   ++s.p;
+  // Laid out again under another QuotedMode (Ctrl-Q), a sequence that
+  // begins at or after the recorded start of the next line is that line's:
+  // this one ends with the break it had before the sequence, or the
+  // character would show at its end and again at the start of the next.
+  if (at >= int64_t(LineStart(v, s.line + 1))) {
+    s.Col = LineEnd;
+    return;
+  }
   SetDecodedBreak(v, s, s.p + 1);
   EndAtRecordedBreak(v, s);
 }

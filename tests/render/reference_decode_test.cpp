@@ -86,24 +86,45 @@ TEST(ReferenceDecode, ReferencesTakeTheRunningStyle) {
   EXPECT_EQ(h.Line(0).styles, std::string(4, char(0x88)));
 }
 
-// Laid out again under Ctrl-Q, a line keeps its recorded end: a decoded
-// sequence that reaches the next line's start ends the line there.
+// Laid out again under Ctrl-Q, a line keeps its recorded end. A sequence
+// that begins at or after the next line's recorded start belongs to that
+// line: this one keeps the break it had before the sequence (it showed
+// the decoded character at its end too, and the next line again). One
+// that begins before the recorded start and reaches it ends the line there.
 TEST(ReferenceDecode, RelayoutEndsAtTheRecordedBreak) {
-  for (const std::string seq : {"=41=42", "=41=42x"}) {
+  struct Case {
+    std::string text;                  // after "<html>"
+    int32_t next;                      // the recorded start of line 1
+    std::string firstLine, line0, line1;  // line 0 as first laid out; both under -Q
+  };
+  const std::string a76 = Repeat('a', 76), a77 = Repeat('a', 77);
+  const Case cases[] = {
+      {a76 + " =41=42 tail", 83, a76 + " ", a76 + " ", "AB tail"},
+      {a76 + " =41=42x tail", 83, a76 + " ", a76 + " ", "ABx tail"},
+      {a77 + "=41 tail", 86, a77 + "=41", a77 + "A", "tail"},
+  };
+  for (const Case& c : cases) {
     LayoutHarness h;
-    const std::string doc = "<html>" + Repeat('a', 76) + " " + seq + " tail";
-    h.Open(doc);
+    h.Open("<html>" + c.text);
     const std::vector<LaidLine> first = h.All();
-    ASSERT_EQ(first.size(), 2u) << seq;
-    EXPECT_EQ(first[0].text, Repeat('a', 76) + " ") << seq;
-    const int32_t next = qv::LineStart(*h.v, 1);
-    EXPECT_EQ(next, 83) << seq;
+    ASSERT_EQ(first.size(), 2u) << c.text;
+    EXPECT_EQ(first[0].text, c.firstLine) << c.text;
+    EXPECT_EQ(qv::LineStart(*h.v, 1), c.next) << c.text;
 
     h.v->settings.QuotedMode = true;
-    EXPECT_EQ(h.Line(0).text, Repeat('a', 76) + " A") << seq;
-    EXPECT_EQ(qv::LineStart(*h.v, 1), next) << seq;
-    EXPECT_EQ(h.Line(1).text, seq.size() == 6 ? "AB tail" : "ABx tail") << seq;
+    EXPECT_EQ(h.Line(0).text, c.line0) << c.text;
+    EXPECT_EQ(qv::LineStart(*h.v, 1), c.next) << c.text;
+    EXPECT_EQ(h.Line(1).text, c.line1) << c.text;
   }
+}
+
+// Convert under -Q lays every line out once: the fix above changes nothing
+// there, a decoded sequence at the end of a line included.
+TEST(ReferenceDecode, QuotedConvertDecodesAtTheLineEnd) {
+  LayoutHarness h;
+  h.v->settings.QuotedMode = true;
+  EXPECT_EQ(h.Texts("<html>" + Repeat('a', 76) + " =41=42 tail"),
+            (std::vector<std::string>{Repeat('a', 76) + " AB ", "tail"}));
 }
 
 }  // namespace
