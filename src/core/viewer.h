@@ -264,13 +264,14 @@ struct LayoutState {
   bool FrameMode = false;
   int16_t LinkCount = 0;
   int16_t SelectedLink = 0;
-  // Counts the steps whose effects outlast their line other than through
-  // the next line's entry and LinkCount (the title, FRAME's FrameMode, the
-  // search past NOFRAMES): a full pass on several cores lays the lines
-  // that take one out itself.
+  // Counted by the one interface tags act through (TagStep, in
+  // render/tag_rules.h), for the helpers of the full pass: the steps whose
+  // effects outlast their line other than through the next line's entry
+  // and LinkCount (the title, FRAME's FrameMode, the search past NOFRAMES),
+  // whose lines the pass lays out itself; and the steps that set or clear
+  // style bits rather than flip them (a line without one hands its style
+  // on with no bit set or cleared).
   uint32_t LastingSteps = 0;
-  // Counts the steps that set or clear style bits rather than flip them: a
-  // line without one hands its style on with no bit set or cleared.
   uint32_t StyleSets = 0;
   LineBytes LineText;    // screen characters collected for this line
   LineBytes LineStyles;  // the style byte of each LineText character

@@ -2,9 +2,11 @@
 // cores. What a laid-out line leaves behind is the entry of the next line
 // (its start and flags, which depend on nothing but the line's own start
 // and flags, and its style) and the link count; the rest (title, FrameMode,
-// the search past NOFRAMES) comes from rare tags that LayoutState counts.
-// Every step on the style is kept, flipped, set or cleared bit by bit, so
-// the style the next line gets is (style & keep) ^ flip for each line, and
+// the search past NOFRAMES) comes from rare tags, whose steps TagStep
+// counts (LastingSteps). Every step on the style is kept, flipped, set or
+// cleared bit by bit, and TagStep counts those that set or clear
+// (StyleSets), so the style the next line gets is (style & keep) ^ flip
+// for each line, and
 // two layouts of the line, from style 00h and from FFh, tell keep and flip
 // (one, from 00h, when no step of the line sets or clears a bit).
 //
@@ -17,6 +19,7 @@
 // link count by the links. A line it cannot step over so (a lasting step in
 // it, a FrameMode other than the helper's, a link start that the selection
 // may meet) it lays out itself, as it does until its line meets a helper's.
+// RunFullPass (full_pass.cpp) asks PassLine for every line of the pass.
 #include "render/pass_pieces.h"
 
 namespace qv {

@@ -140,7 +140,7 @@ constexpr PreModeStep PreOn = PreModeStep::On;
 constexpr PreModeStep PreOff = PreModeStep::Off;
 constexpr PreModeStep Keeps = PreModeStep::Keeps;
 
-constexpr TagRule RuleTable[] = {
+constexpr TagRule TagRuleTable[] = {
     {"P", EndParagraph},       {"DL", EndParagraph},      {"/UL", EndParagraph},
     {"/OL", EndParagraph},     {"BLOCKQUOTE", EndParagraph}, {"/BLOCKQUOTE", EndParagraph},
     {"BR", BreakLine},         {"DT", BreakLine},         {"TR", BreakLine},
@@ -160,11 +160,12 @@ constexpr TagRule RuleTable[] = {
 
 }  // namespace
 
-// Found by their first bytes, whatever follows (see PrefixRuleOf).
+// Found by their first bytes, whatever follows (PrefixRuleOf in
+// tag_rules.h tells them from a key).
 constexpr TagRule PrefixTable[3] = {
-    {"H", StartHeading, Keeps, false, true, true},
-    {"/H", EndHeading, Keeps, false, true, true},
-    {"!--", SkipComment, Keeps, true, true, false},
+    {"H", StartHeading, Keeps, false, true},
+    {"/H", EndHeading, Keeps, false, true},
+    {"!--", SkipComment, Keeps, true, false},
 };
 
 namespace {
@@ -174,7 +175,7 @@ namespace {
 // two of the table's keys into one slot.
 
 // With the slots at most a third full a factor is soon found.
-static_assert(std::size(RuleTable) < TagSlotCount / 3, "a larger TagSlotBits for the tag table");
+static_assert(std::size(TagRuleTable) < TagSlotCount / 3, "a larger TagSlotBits for the tag table");
 constexpr uint64_t TagHashStart = 0x1c32bcf5db20ddefULL;
 
 constexpr size_t TagSlotOf(uint64_t key, uint64_t factor) {
@@ -183,7 +184,7 @@ constexpr size_t TagSlotOf(uint64_t key, uint64_t factor) {
 
 constexpr bool SpreadsApart(uint64_t factor) {
   bool used[TagSlotCount] = {};
-  for (const TagRule& r : RuleTable) {
+  for (const TagRule& r : TagRuleTable) {
     const size_t slot = TagSlotOf(NameKey(r.name), factor);
     if (used[slot]) return false;
     used[slot] = true;
@@ -195,7 +196,7 @@ constexpr TagSlots MakeTagSlots() {
   TagSlots t;
   t.factor = TagHashStart;
   while (!SpreadsApart(t.factor)) t.factor += 0x9E3779B97F4A7C16ULL;  // stays odd
-  for (const TagRule& r : RuleTable) {
+  for (const TagRule& r : TagRuleTable) {
     const uint64_t key = NameKey(r.name);
     const size_t slot = TagSlotOf(key, t.factor);
     t.keys[slot] = key;
@@ -209,7 +210,7 @@ constexpr TagSlots MakeTagSlots() {
 
 constexpr TagSlots TagTable = MakeTagSlots();
 
-std::span<const TagRule> TagRules() { return RuleTable; }
+std::span<const TagRule> TagRules() { return TagRuleTable; }
 std::span<const TagRule> PrefixRules() { return PrefixTable; }
 
 // ---- what a TagStep does ------------------------------------------------------

@@ -9,11 +9,13 @@
 // line on to the full pass only when the line has neither (pass_pieces.cpp),
 // so no tag can change what a helper relies on without it being counted.
 //
-// Adding a tag: an entry in TagRules (the name as the scan collects it,
-// upper case; an effect, a new one written beside the others in
-// tag_rules.cpp when none fits; what it does to PreMode; whether it acts
-// inside a script block). The table's look-up, the tests' vocabulary and
-// the helpers' guess follow from the entry.
+// Adding a tag: an entry in TagRuleTable (tag_rules.cpp): the name as the
+// scan collects it (upper case), its effect (a new one written beside the
+// others there when none fits, doing what it does through TagStep), what
+// it does to PreMode, and whether it acts inside a script block. The
+// look-up, the tests' vocabulary and the helpers' guess follow from the
+// entry. (A name that is a prefix, as H1 to H9, goes into PrefixTable and
+// PrefixRuleOf.)
 #pragma once
 
 #include <algorithm>
@@ -40,9 +42,9 @@ struct TagRule {
   // Acts inside a script or style block too (the comment, and the tags
   // that open and close such a block); no other tag does anything there.
   bool inScripts = false;
-  // For a name that is a prefix: "!--" and whatever follows; with digits,
-  // "H" and "/H" followed by a digit 1 to 9 (the level) and whatever follows.
-  bool prefix = false;
+  // Of a prefix rule: the name is followed by a digit 1 to 9 (the level),
+  // as "H" and "/H" are; whatever follows then, or the prefix, is the
+  // name's too.
   bool digits = false;
 };
 
@@ -60,7 +62,7 @@ struct TagRead {
   int level;             // H1 to H9: the digit (set for those only)
 };
 
-// The look-up of a name (the table is in tag_rules.cpp). A name's first
+// The look-up of a name (the tables are in tag_rules.cpp). A name's first
 // eight bytes packed into one number (first byte lowest) are its key; name
 // bytes are above 20h, so no two names of up to eight bytes share one. The
 // key gives a slot with one multiplication by a factor that spreads the
