@@ -249,8 +249,8 @@ struct RunEnd {
           // A tag that lies in the window is taken here, by its rule; the
           // run goes on after it while the tag left alone what the run
           // holds in registers (it changed no more than the style, the
-          // modes, the break and the separator mark). Any other special
-          // byte is the scan's.
+          // modes, the break and the separator mark, and read on no further
+          // than the window). Any other special byte is the scan's.
           TagRead tag;
           uint64_t end = 0;
           if (kind != TagByte ||
@@ -265,7 +265,7 @@ struct RunEnd {
             TakeTagEffect(v, s, W, tag);
             const LayoutState& l = v.layout;
             if ((s.Col != r.col) | (l.LineText.length != r.len) | (l.ScriptDepth > 0) |
-                BlocksLoadedSince(v, window.loads)) {
+                !window.Holds(s.p) | BlocksLoadedSince(v, window.loads)) {
               r = LoadLineRun(v, s);
               if (BlocksLoadedSince(v, window.loads)) OpenWindow(v, s.p + 1, v.doc.DocEnd, window);
               return {s.p + 1, true};
