@@ -102,7 +102,7 @@ inline void SetBreak(LineScan& s, int64_t pos, uint8_t style) {
 // The line being collected as the scan holds it while plain characters go
 // by: the count of LineText and LineStyles, Col and what a character is
 // given, in registers. Whatever else looks at the line (a special byte's
-// taker) sees it after SaveLineRun and changes it before LoadLineRun.
+// taker) sees it after SaveLineRun and changes it before ReloadLineRun.
 struct LineRun {
   uint8_t* text;
   uint8_t* styles;
@@ -118,6 +118,16 @@ inline LineRun LoadLineRun(Viewer& v, const LineScan& s) {
   LayoutState& l = v.layout;
   return {l.LineText.bytes.data(), l.LineStyles.bytes.data(), l.LineText.length,
           s.Col, l.Style, v.encoding.DisplayMap[' '], l.PreMode, l.ScriptDepth <= 0};
+}
+
+// What a taker may have changed of the run (the rest stays for the line).
+inline void ReloadLineRun(const Viewer& v, const LineScan& s, LineRun& r) {
+  const LayoutState& l = v.layout;
+  r.len = l.LineText.length;
+  r.col = s.Col;
+  r.style = l.Style;
+  r.pre = l.PreMode;
+  r.shown = l.ScriptDepth <= 0;
 }
 
 inline void SaveLineRun(Viewer& v, LineScan& s, int64_t p, const LineRun& r) {
@@ -169,9 +179,15 @@ inline void AddChar(Viewer& v, LineScan& s, uint8_t byte) {
   s.Col += AppendChar(v, byte, v.layout.Style);
 }
 
+// The taker of each class of special byte (line_scan.cpp).
+using SpecialTaker = void (*)(Viewer& v, LineScan& s, int W, const ByteWindow& w);
+extern const SpecialTaker SpecialTakers[ByteClassCount];
+
 // A special byte at s.p (its class names the taker), with the line saved
 // in the scan record and LayoutState. Leaves s.p on the last byte taken.
-void TakeSpecial(Viewer& v, LineScan& s, uint8_t kind, int W, const ByteWindow& w);
+inline void TakeSpecial(Viewer& v, LineScan& s, uint8_t kind, int W, const ByteWindow& w) {
+  SpecialTakers[kind](v, s, W, w);
+}
 
 // A tag, s.p on its '<' (tag_scan.cpp).
 void ScanTag(Viewer& v, LineScan& s, int W, const ByteWindow& w);

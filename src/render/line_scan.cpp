@@ -16,10 +16,9 @@ void TakeEquals(Viewer& v, LineScan& s, int, const ByteWindow&) {
   else AddChar(v, s, '=');
 }
 
-using SpecialTaker = void (*)(Viewer& v, LineScan& s, int W, const ByteWindow& w);
+}  // namespace
 
-// The taker of each class of special byte.
-constexpr SpecialTaker SpecialTakers[ByteClassCount] = {
+const SpecialTaker SpecialTakers[ByteClassCount] = {
     nullptr,        // PlainByte
     nullptr,        // BlankByte
     AddDots,        // DotsByte
@@ -27,11 +26,5 @@ constexpr SpecialTaker SpecialTakers[ByteClassCount] = {
     TakeEquals,     // EqualsByte
     ScanTag,        // TagByte
 };
-
-}  // namespace
-
-void TakeSpecial(Viewer& v, LineScan& s, uint8_t kind, int W, const ByteWindow& w) {
-  SpecialTakers[kind](v, s, W, w);
-}
 
 }  // namespace qv

@@ -51,7 +51,7 @@ namespace qv {
         SaveLineRun(v, s, p, r);
         TakeSpecial(v, s, kind, W, window);
         p = s.p;
-        r = LoadLineRun(v, s);
+        ReloadLineRun(v, s, r);
         // When the special loaded other blocks, the window is taken again
         // from the block that is current now, without a read.
         if (BlocksLoadedSince(v, window.loads)) OpenWindow(v, p + 1, docEnd, window);

@@ -266,7 +266,7 @@ struct RunEnd {
             const LayoutState& l = v.layout;
             if ((s.Col != r.col) | (l.LineText.length != r.len) | (l.ScriptDepth > 0) |
                 !window.Holds(s.p) | BlocksLoadedSince(v, window.loads)) {
-              r = LoadLineRun(v, s);
+              ReloadLineRun(v, s, r);
               if (BlocksLoadedSince(v, window.loads)) OpenWindow(v, s.p + 1, v.doc.DocEnd, window);
               return {s.p + 1, true};
             }

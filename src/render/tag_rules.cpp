@@ -206,6 +206,15 @@ constexpr TagSlots MakeTagSlots() {
   return t;
 }
 
+constexpr bool NoNameIsAPrefix() {
+  for (const TagRule& r : TagRuleTable) {
+    int level = 0;
+    if (PrefixRuleOf(NameKey(r.name), level) != nullptr) return false;
+  }
+  return true;
+}
+static_assert(NoNameIsAPrefix(), "a name of TagRuleTable that a prefix rule takes");
+
 }  // namespace
 
 constexpr TagSlots TagTable = MakeTagSlots();

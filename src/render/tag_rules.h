@@ -88,7 +88,7 @@ constexpr uint64_t NameKey(std::string_view s) {
 
 // The rule of a prefix ("H1" to "H9", "/H1" to "/H9", "!--") from a name's
 // key, with the heading's digit.
-[[gnu::always_inline]] inline const TagRule* PrefixRuleOf(uint64_t key, int& level) {
+[[gnu::always_inline]] constexpr const TagRule* PrefixRuleOf(uint64_t key, int& level) {
   const uint32_t h = (uint32_t(key) & 0xFFFFu) - 0x3148u;  // "H1"
   if (h <= 0x800u && (h & 0xFFu) == 0) {
     level = 1 + int(h >> 8);
@@ -105,15 +105,20 @@ constexpr uint64_t NameKey(std::string_view s) {
 
 // The rule of a collected (upper-cased) name of len bytes with this key
 // (its first eight bytes, or all if fewer); name is looked at only when it
-// is longer. level gets a heading's digit.
-[[gnu::always_inline]] inline const TagRule* LookUpTag(uint64_t key, const uint8_t* name, size_t len, int& level) {
-  if (const TagRule* prefix = PrefixRuleOf(key, level)) return prefix;
+// is longer. level gets a heading's digit. No name of the table is one that
+// a prefix rule takes (tag_rules.cpp checks it), so the table is asked
+// first.
+[[gnu::always_inline]] inline const TagRule* LookUpTag(uint64_t key, const uint8_t* name,
+                                                      size_t len, int& level) {
   const size_t slot = size_t((key * TagTable.factor) >> (64 - TagSlotBits));
-  const TagRule* rule = TagTable.keys[slot] == key ? TagTable.rules[slot] : nullptr;
-  if (rule != nullptr && (len > 8 || TagTable.longNames[slot]) &&
-      std::string_view(reinterpret_cast<const char*>(name), len) != rule->name)
-    return nullptr;
-  return rule;
+  if (TagTable.keys[slot] == key) {
+    const TagRule* rule = TagTable.rules[slot];
+    if ((len > 8 || TagTable.longNames[slot]) &&
+        std::string_view(reinterpret_cast<const char*>(name), len) != rule->name)
+      return nullptr;
+    return rule;
+  }
+  return PrefixRuleOf(key, level);
 }
 
 // The same from the name's bytes, at least eight of them readable.
