@@ -264,8 +264,8 @@ struct RunEnd {
             SaveLineRun(v, s, window.base + int64_t(o), r);
             TakeTagEffect(v, s, W, tag);
             const LayoutState& l = v.layout;
-            if ((s.Col != r.col) | (l.LineText.length != r.len) | (l.ScriptDepth > 0) |
-                !window.Holds(s.p) | BlocksLoadedSince(v, window.loads)) {
+            if (s.Col != r.col || l.LineText.length != r.len || l.ScriptDepth > 0 ||
+                !window.Holds(s.p) || BlocksLoadedSince(v, window.loads)) {
               ReloadLineRun(v, s, r);
               if (BlocksLoadedSince(v, window.loads)) OpenWindow(v, s.p + 1, v.doc.DocEnd, window);
               return {s.p + 1, true};
