@@ -16,6 +16,7 @@
 #include <new>
 #include <cstring>
 
+#include "platform/host_cores.h"
 #include "platform/host_names.h"
 #include "platform/short_names.h"
 
@@ -82,6 +83,8 @@ bool Backend::Environment(const std::string& name, std::string& value) const {
   value = v;
   return true;
 }
+
+unsigned Backend::CoresFree() const { return HostCoresFree(); }
 
 std::string Backend::ProgramHostPath() const {
   char buf[PATH_MAX + 1];

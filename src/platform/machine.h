@@ -4,6 +4,7 @@
 // the BIOS through it and never learns that it runs on Linux.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -153,6 +154,9 @@ class Backend {
   virtual bool Environment(const std::string& name, std::string& value) const;
   // Host path of the program file (default: the running executable).
   virtual std::string ProgramHostPath() const;
+  // The cores the program may run on that are free at this moment, its own
+  // included (default: asked of the host, src/platform/host_cores.h).
+  virtual unsigned CoresFree() const;
 };
 
 // A backend without screen or keyboard (keys run out at once), for machines
@@ -314,6 +318,12 @@ class Machine {
   // ---- environment and the program's own path -------------------------
   bool GetEnvironment(const std::string& name, std::string& value) const;
   std::string ProgramPath() const;  // DOS form
+
+  // ---- cores -----------------------------------------------------------
+  // How many cores work may be spread over now: those the process may run
+  // on (affinity, cgroup quota and cpuset) less those other runnable tasks
+  // hold; at least 1. Asked anew on every call: the machine's load moves.
+  unsigned CoresFree() const { return std::max(backend_->CoresFree(), 1u); }
 
   // ---- BIOS video ------------------------------------------------------
   void SetVideoMode(uint8_t mode);     // int 10h 00h: clears the screen

@@ -1,6 +1,6 @@
 // The test backend: scripted keys, a clock the test sets, video memory the
-// test reads cell by cell, a settable arena size and environment. A test
-// builds a fresh Machine on one of these for every case.
+// test reads cell by cell, a settable arena size, environment and count of
+// free cores. A test builds a fresh Machine on one of these for every case.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,10 @@ class TestBackend : public Backend {
   // outputError (a negated DOS error).
   size_t outputRoom = SIZE_MAX;
   int32_t outputError = -DosErrWriteFault;
+  // Cores free for the program; 0 asks the host (benchmarks run on the test
+  // backend and must see the machine's own). Tests that count on helpers
+  // set it.
+  unsigned coresFree = 0;
 
   // ---- what the test reads back -----------------------------------------
   std::string consoleLog;   // console text written before the take-over
@@ -68,6 +72,9 @@ class TestBackend : public Backend {
   void Bell() override { ++bells; }
   bool Environment(const std::string& name, std::string& value) const override;
   std::string ProgramHostPath() const override { return programHostPath; }
+  unsigned CoresFree() const override {
+    return coresFree > 0 ? coresFree : Backend::CoresFree();
+  }
 
  private:
   struct Resize {

@@ -127,10 +127,10 @@ bool ExportInPieces(Viewer& v) {
   const int64_t begin = LineStart(v, 0);
   const int64_t end = v.doc.DocEnd;
   const ExportState& limits = v.exporting;
-  const unsigned helpers = HelpersFor(MostHelpers, end - begin, limits.PieceBytes);
-  if (!ExportsAndEnds(v.settings) || begin < 0 || end - begin < limits.LeastForPieces ||
-      helpers == 0)
+  if (!ExportsAndEnds(v.settings) || begin < 0 || end - begin < limits.LeastForPieces)
     return false;
+  const unsigned helpers = HelpersFor(v, MostHelpers, end - begin, limits.PieceBytes);
+  if (helpers == 0) return false;
   PieceSetup setup;
   if (!TakePieceSetup(v, setup)) return false;
   PieceWork<ExportPiece, PieceBuffer> work(begin, end, std::max<int64_t>(limits.PieceBytes, 1),

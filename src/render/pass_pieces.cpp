@@ -132,9 +132,9 @@ PassPiecesPtr StartPassPieces(Viewer& v, int first) {
   const int64_t begin = LineStart(v, first);
   const int64_t end = v.doc.DocEnd;
   const ExportState& limits = v.exporting;
-  const unsigned helpers = HelpersFor(MostHelpers, end - begin, limits.PassPieceBytes);
-  if (begin < 0 || begin >= NoLine || end - begin < limits.LeastForPieces || helpers == 0)
-    return nullptr;
+  if (begin < 0 || begin >= NoLine || end - begin < limits.LeastForPieces) return nullptr;
+  const unsigned helpers = HelpersFor(v, MostHelpers, end - begin, limits.PassPieceBytes);
+  if (helpers == 0) return nullptr;
   PieceSetup setup;
   if (!TakePieceSetup(v, setup)) return nullptr;
   PassPiecesPtr pieces(new PassPieces(setup, begin, end, std::max<int64_t>(limits.PassPieceBytes, 1),

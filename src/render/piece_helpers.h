@@ -60,16 +60,9 @@ struct HelperViewer {
   HelperViewer& operator=(const HelperViewer&) = delete;
 };
 
-// Helpers for a piece of bytes laid out in stretches of pieceBytes: at most
-// most, one core left to the program, and one per four stretches (each
-// starts a machine of its own, and on a small piece the starts of many
-// contend for the process's memory map).
-inline unsigned HelpersFor(unsigned most, int64_t bytes, int64_t pieceBytes) {
-  const unsigned cores = std::thread::hardware_concurrency();
-  if (cores < 2) return 0;
-  const int64_t byPieces = std::max<int64_t>(1, bytes / std::max<int64_t>(4 * pieceBytes, 1));
-  return unsigned(std::min<int64_t>({int64_t(cores - 1), int64_t(most), byPieces}));
-}
+// Helpers for a piece of bytes laid out in stretches of pieceBytes
+// (src/render/helpers_for.cpp); 0 where they would not gain.
+unsigned HelpersFor(Viewer& v, unsigned most, int64_t bytes, int64_t pieceBytes);
 
 // One piece of the document and what a helper made of it, in a Buffer.
 template <class Buffer>

@@ -11,9 +11,15 @@
 namespace {
 
 struct PiecesRun {
-  std::unique_ptr<qv::TestBackend> owned = std::make_unique<qv::TestBackend>();
+  std::unique_ptr<qv::TestBackend> owned = BackendOfCores(4);
   qv::Machine pc{std::move(owned)};
   qv::Viewer v{pc};
+  // Helpers whatever the machine has free while the tests run.
+  static std::unique_ptr<qv::TestBackend> BackendOfCores(unsigned cores) {
+    auto backend = std::make_unique<qv::TestBackend>();
+    backend->coresFree = cores;
+    return backend;
+  }
 };
 
 // How the export is asked for: -C into the file, with -U, or the pipe

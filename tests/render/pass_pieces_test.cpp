@@ -37,6 +37,8 @@ struct PassHelpers {
 PassResult PassWith(const std::string& hostPath, bool quoted, int64_t least, int64_t pieceBytes,
                     bool wait = false, PassHelpers* helpers = nullptr) {
   RenderRig rig;
+  // Helpers whatever the machine has free while the tests run.
+  rig.backend->coresFree = 4;
   qv::Viewer& v = rig.v;
   v.exporting.LeastForPieces = least;
   v.exporting.PassPieceBytes = pieceBytes;
@@ -59,7 +61,7 @@ PassResult PassWith(const std::string& hostPath, bool quoted, int64_t least, int
   const qv::ExportState& e = v.exporting;
   if (helpers != nullptr) {
     helpers->expected = least < INT64_MAX && piece >= least && piece < qv::NoLine &&
-                        qv::HelpersFor(8, piece, pieceBytes) > 0;
+                        qv::HelpersFor(v, 8, piece, pieceBytes) > 0;
     helpers->started = e.HelpersStarted;
     helpers->failures = e.HelperFailures;
     helpers->lines = e.LinesFromHelpers;

@@ -1,0 +1,40 @@
+// How many helpers a layout on several cores starts: no more than the
+// machine has cores free for them now, and none where they would not gain.
+#include "render/piece_helpers.h"
+
+namespace qv {
+
+namespace {
+
+// QUENLOW_HELPERS: "0" or "off" for none, a number for at most that many;
+// unset, empty or anything else leaves the count to the machine.
+unsigned HelpersAllowed(Viewer& v, unsigned most) {
+  std::string asked;
+  if (!v.pc.GetEnvironment("QUENLOW_HELPERS", asked) || asked.empty()) return most;
+  if (asked.size() == 3 && UpperTable[uint8_t(asked[0])] == 'O' &&
+      UpperTable[uint8_t(asked[1])] == 'F' && UpperTable[uint8_t(asked[2])] == 'F')
+    return 0;
+  unsigned n = 0;
+  for (const char c : asked) {
+    if (c < '0' || c > '9') return most;
+    n = std::min(n * 10 + unsigned(c - '0'), most);
+  }
+  return n;
+}
+
+}  // namespace
+
+unsigned HelpersFor(Viewer& v, unsigned most, int64_t bytes, int64_t pieceBytes) {
+  most = HelpersAllowed(v, most);
+  if (most == 0) return 0;
+  // One per four stretches: each starts a machine of its own, and on a
+  // small piece the starts of many contend for the process's memory map.
+  const int64_t byPieces = std::max<int64_t>(1, bytes / std::max<int64_t>(4 * pieceBytes, 1));
+  // One core is the program's own. A helper on a core that another task
+  // holds only takes turns with it, and the program's lines wait for both.
+  const unsigned cores = v.pc.CoresFree();
+  if (cores < 2) return 0;
+  return unsigned(std::min<int64_t>({int64_t(cores - 1), int64_t(most), byPieces}));
+}
+
+}  // namespace qv

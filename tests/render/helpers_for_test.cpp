@@ -1,0 +1,78 @@
+// How many helpers a layout on several cores starts: never more than the
+// cores free beside the program's own, none when only its own is free, and
+// as few as the user asks with QUENLOW_HELPERS.
+#include "render/page_drawing_support.h"
+#include "render/piece_helpers.h"
+
+namespace {
+
+TEST(RenderHelpersFor, CoresFreeAndTheUsersLimit) {
+  constexpr int64_t Piece = 64 * 1024;
+  constexpr int64_t Large = 100 * 1024 * 1024;
+  struct Case {
+    unsigned cores;
+    const char* asked;  // nullptr: unset
+    unsigned most;
+    int64_t bytes;
+    unsigned helpers;
+  };
+  const std::vector<Case> cases = {
+      {1, nullptr, 6, Large, 0},   // pinned to one core, or every other one busy
+      {2, nullptr, 6, Large, 1},
+      {4, nullptr, 6, Large, 3},
+      {15, nullptr, 6, Large, 6},  // no more than the layout takes
+      {15, nullptr, 8, Large, 8},
+      {15, nullptr, 6, 8 * Piece, 2},  // one per four pieces
+      {15, nullptr, 6, Piece, 1},
+      {15, "0", 6, Large, 0},
+      {15, "off", 6, Large, 0},
+      {15, "OFF", 6, Large, 0},
+      {15, "2", 6, Large, 2},
+      {15, "99", 6, Large, 6},      // a limit, never more than the machine has
+      {3, "5", 6, Large, 2},
+      {15, "00000000000000000000007", 8, Large, 7},
+      {15, "", 6, Large, 6},        // empty or unknown: left to the machine
+      {15, "auto", 6, Large, 6},
+      {15, "-1", 6, Large, 6},
+      {1, "4", 6, Large, 0},
+  };
+  for (const Case& c : cases) {
+    RenderRig rig;
+    rig.backend->coresFree = c.cores;
+    if (c.asked != nullptr) rig.backend->env["QUENLOW_HELPERS"] = c.asked;
+    EXPECT_EQ(qv::HelpersFor(rig.v, c.most, c.bytes, Piece), c.helpers)
+        << c.cores << " cores, QUENLOW_HELPERS=" << (c.asked ? c.asked : "(unset)") << ", most "
+        << c.most << ", " << c.bytes << " bytes";
+  }
+}
+
+// The full pass starts no helper when none is to be had, and then lays the
+// document out alone, as before.
+TEST(RenderHelpersFor, NoHelperNoPieces) {
+  RenderTempDir dir;
+  std::string doc = "<html><title>T</title><body>";
+  while (doc.size() < 300000) doc += "<p>Some words <b>bold</b> &amp; more words to fill lines.\n";
+  const std::string path = dir.Write("doc.htm", doc);
+  struct Case {
+    unsigned cores;
+    const char* asked;
+    bool inPieces;
+  };
+  for (const Case& c : std::vector<Case>{{1, nullptr, false}, {8, "0", false}, {8, nullptr, true}}) {
+    RenderRig rig;
+    rig.backend->coresFree = c.cores;
+    if (c.asked != nullptr) rig.backend->env["QUENLOW_HELPERS"] = c.asked;
+    rig.v.exporting.LeastForPieces = 0;
+    rig.v.exporting.PassPieceBytes = 4096;
+    rig.Open(path);
+    qv::DrawPage(rig.v, 0);
+    rig.v.screen.ScreenOutput = false;
+    rig.v.screen.CellWriter = qv::DropCell;
+    rig.v.lines.TopLine = int16_t(rig.v.geometry.ViewRows - 2);
+    qv::PinScanTables(rig.v);
+    EXPECT_EQ(qv::FullPassInPieces(rig.v), c.inPieces) << c.cores;
+    qv::UnpinScanTables(rig.v);
+  }
+}
+
+}  // namespace
