@@ -10,12 +10,16 @@
                                                first page, end of the full pass, End,
                                                a search from the top, peak RSS
   measure.py table WORKDIR                  -> the result table (markdown) on stdout
+  measure.py alternate ROUNDS CONFIG OUT    -> every command of CONFIG once per round,
+                                               in turn; medians appended to OUT
+  measure.py cores WORKDIR                  -> the helpers-and-cores table (markdown)
 """
 
 import json
 import os
 import re
 import shlex
+import statistics
 import subprocess
 import sys
 import time
@@ -392,6 +396,90 @@ def table(work):
     print("\n".join(out))
 
 
+# ---- alternated rounds -------------------------------------------------------
+
+def alternate(rounds, config, out):
+    """CONFIG holds one command a line: section, situation, item, label, kind
+    and the command line, tab-separated. kind "proc" times the whole process;
+    "gbench" takes the real time per iteration of the one Google Benchmark
+    the command runs (its JSON on standard output). Every command runs once
+    per round, in turn, so that a machine that changes speed meanwhile
+    changes every row alike; the medians go to OUT."""
+    cmds = []
+    with open(config) as f:
+        for line in f:
+            if line.strip():
+                section, situation, item, label, kind, cmd = line.rstrip("\n").split("\t")
+                cmds.append(((section, situation, item, label), kind, shlex.split(cmd)))
+    times = {key: [] for key, _, _ in cmds}
+    failed = set()
+    for _ in range(rounds):
+        for key, kind, argv in cmds:
+            if key in failed:
+                continue
+            t0 = time.perf_counter()
+            r = subprocess.run(argv, stdout=subprocess.PIPE if kind == "gbench" else subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+            secs = time.perf_counter() - t0
+            if r.returncode != 0:
+                failed.add(key)
+                continue
+            if kind == "gbench":
+                try:
+                    b = [b for b in json.loads(r.stdout)["benchmarks"]
+                         if b.get("run_type", "iteration") == "iteration" and not b.get("error_occurred")][0]
+                    secs = b["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
+                except (ValueError, KeyError, IndexError):
+                    failed.add(key)
+                    continue
+            times[key].append(secs)
+    with open(out, "a") as f:
+        for key, _, _ in cmds:
+            ts = sorted(times[key])
+            if key in failed or not ts:
+                f.write("\t".join(key) + "\tfailed\t\t\t0\n")
+            else:
+                f.write("\t".join(key) + "\t%.6f\t%.6f\t%.6f\t%d\n" % (statistics.median(ts), ts[0], ts[-1], len(ts)))
+
+
+def cores_table(work):
+    """The convert and the full pass with helpers beside the same on one
+    core, per situation, and beside the compared build."""
+    path = os.path.join(work, "cores.tsv")
+    rows = {}
+    order = []
+    with open(path) as f:
+        for line in f:
+            if not line.strip():
+                continue
+            section, situation, item, label, med, mn, mx, n = line.rstrip("\n").split("\t")
+            key = (section, item, situation)
+            if key not in rows:
+                rows[key] = {}
+                order.append(key)
+            rows[key][label] = None if med == "failed" else (float(med), float(mn), float(mx), int(n))
+    labels = ["helpers", "one core", "compare", "compare, one core"]
+    present = [l for l in labels if any(l in r for r in rows.values())]
+
+    def ms(v):
+        return "failed" if v is None else "%.1f" % (v[0] * 1000)
+
+    out = ["| what | file | situation | " + " | ".join(l + " ms" for l in present) +
+           " | helpers / one core |" + (" helpers / compare |" if "compare" in present else ""),
+           "|---|---|---|" + "---:|" * len(present) + "---:|" + ("---:|" if "compare" in present else "")]
+    for key in order:
+        section, item, situation = key
+        r = rows[key]
+        cells = [ms(r[l]) if l in r else "-" for l in present]
+        h, o, c = r.get("helpers"), r.get("one core"), r.get("compare")
+        ratio = "%.2f" % (h[0] / o[0]) if h and o else "-"
+        line = "| %s | %s | %s | %s | %s |" % (section, item, situation, " | ".join(cells), ratio)
+        if "compare" in present:
+            line += " %s |" % ("%.2f" % (h[0] / c[0]) if h and c else "-")
+        out.append(line)
+    print("\n".join(out))
+
+
 def main():
     cmd = sys.argv[1] if len(sys.argv) > 1 else ""
     a = sys.argv[2:]
@@ -413,6 +501,10 @@ def main():
         print("\t".join(r[k] for k in ("first", "pass", "end", "search", "rss", "note")))
     elif cmd == "table":
         table(a[0])
+    elif cmd == "alternate":
+        alternate(int(a[0]), a[1], a[2])
+    elif cmd == "cores":
+        cores_table(a[0])
     else:
         print(__doc__, file=sys.stderr)
         return 2

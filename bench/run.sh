@@ -3,17 +3,24 @@
 # viewer's convert mode beside the text browsers' dumps and cat, the opening
 # and the search in tmux, the Google Benchmarks, and the table at the end.
 #
-#   bench/run.sh [--quick] [--no-install] [--readme] [--profile]
+#   bench/run.sh [--quick] [--no-install] [--readme] [--profile] [--cores]
 #
 #   --quick       2 runs per measurement and only the 1 MB and 20 MB files
 #   --no-install  do not install missing programs from Debian's packages
-#   --readme      write the table and the machine into bench/README.md
+#   --readme      write the tables and the machine into bench/README.md
 #   --profile     also profile quenlow -C under callgrind (or perf)
+#   --cores       only the helpers-and-cores rounds (the convert and the full
+#                 pass with helpers beside one core: on the machine as it
+#                 is, pinned to one core, to two, and beside a load of busy
+#                 processes)
 #
 # Environment: QV_BUILD (build directory, default ./build), QV_BENCH_DIR
 # (work directory, default /tmp/qvbench), QV_BENCH_RUNS (runs per
 # measurement, default 5), QV_BENCH_LIMIT (seconds before a program counts
-# as too slow on a file, default 120).
+# as too slow on a file, default 120), QV_COMPARE (another build's quenlow,
+# run side by side with this one in the helpers-and-cores rounds; its full
+# pass too when a bench_full_pass lies beside it), QV_BENCH_CORES_RUNS
+# (helpers-and-cores rounds, default 11).
 set -u
 
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -23,31 +30,39 @@ WORK=${QV_BENCH_DIR:-/tmp/qvbench}
 RUNS=${QV_BENCH_RUNS:-5}
 export QV_BENCH_LIMIT=${QV_BENCH_LIMIT:-120}
 LIMIT=$QV_BENCH_LIMIT
-QUICK=0 INSTALL=1 README=0 PROFILE=0
+CORE_RUNS=${QV_BENCH_CORES_RUNS:-11}
+QUICK=0 INSTALL=1 README=0 PROFILE=0 CORES_ONLY=0
 for arg in "$@"; do
   case $arg in
-    --quick) QUICK=1; RUNS=2 ;;
+    --quick) QUICK=1; RUNS=2; CORE_RUNS=${QV_BENCH_CORES_RUNS:-3} ;;
     --no-install) INSTALL=0 ;;
     --readme) README=1 ;;
     --profile) PROFILE=1 ;;
-    *) echo "usage: bench/run.sh [--quick] [--no-install] [--readme] [--profile]" >&2; exit 2 ;;
+    --cores) CORES_ONLY=1 ;;
+    *) echo "usage: bench/run.sh [--quick] [--no-install] [--readme] [--profile] [--cores]" >&2; exit 2 ;;
   esac
 done
 
 QV=$BUILD/quenlow
 [ -x "$QV" ] || { echo "bench: $QV is missing; run 'make bench'" >&2; exit 1; }
+COMPARE=
+if [ -n "${QV_COMPARE:-}" ]; then
+  COMPARE=$(cd "$(dirname "$QV_COMPARE")" 2>/dev/null && pwd)/$(basename "$QV_COMPARE")
+  [ -x "$COMPARE" ] || { echo "bench: QV_COMPARE=$QV_COMPARE is not a program" >&2; exit 1; }
+fi
 CORPUS=$WORK/corpus
 SCRATCH=$WORK/scratch
 mkdir -p "$WORK" "$SCRATCH"
 log() { printf '%s\n' "bench: $*" >&2; }
 
 # ---- programs ----------------------------------------------------------------
-# command -> Debian package
+# command -> Debian package; the helpers-and-cores rounds alone need taskset.
 declare -A PKG=([hyperfine]=hyperfine [tmux]=tmux [w3m]=w3m [lynx]=lynx [links]=links
-                [elinks]=elinks [html2text]=html2text [iconv]=libc-bin)
+                [elinks]=elinks [html2text]=html2text [iconv]=libc-bin [taskset]=util-linux)
+[ "$CORES_ONLY" = 1 ] && PKG=([taskset]=util-linux)
 missing=()
 for c in "${!PKG[@]}"; do command -v "$c" >/dev/null || missing+=("${PKG[$c]}"); done
-[ -x /usr/bin/time ] || missing+=(time)
+[ -x /usr/bin/time ] || [ "$CORES_ONLY" = 1 ] || missing+=(time)
 if [ "$PROFILE" = 1 ] && ! command -v valgrind >/dev/null; then missing+=(valgrind); fi
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "$INSTALL" = 1 ]; then
@@ -60,8 +75,10 @@ if [ ${#missing[@]} -gt 0 ]; then
     log "not installed: ${missing[*]}"
   fi
 fi
-for c in hyperfine tmux; do command -v $c >/dev/null || { log "$c is needed"; exit 1; }; done
-[ -x /usr/bin/time ] || { log "/usr/bin/time is needed"; exit 1; }
+if [ "$CORES_ONLY" = 0 ]; then
+  for c in hyperfine tmux; do command -v $c >/dev/null || { log "$c is needed"; exit 1; }; done
+  [ -x /usr/bin/time ] || { log "/usr/bin/time is needed"; exit 1; }
+fi
 
 # ---- corpus -------------------------------------------------------------------
 if ! head -1 "$CORPUS/MANIFEST" 2>/dev/null | grep -qx 'generator 1'; then
@@ -74,6 +91,101 @@ if [ "$QUICK" = 1 ]; then
 else
   FILES=(html1.htm html20.htm html100.htm text50.asc nobrk20.asc tags20.htm
          ru-koi8.asc ru-1251.asc ru-88595.asc ru-cp866.asc)
+fi
+
+# ---- helpers and cores -------------------------------------------------------------
+# A layout with helpers must never be slower than the same layout on one
+# core: the convert (whole process) and the full pass (bench_full_pass) with
+# helpers, beside the same with helpers off (QUENLOW_HELPERS=0; the pass's
+# one-core benchmark), on the machine as it is, pinned to one core, pinned
+# to two, and beside as many busy processes as there are cores; QV_COMPARE's
+# program in the same rounds. Every round runs every command once, in turn,
+# so that a machine that changes speed meanwhile changes every row alike.
+CORES=$WORK/cores.tsv
+: >"$CORES"
+read -r PIN_A PIN_B SPIN_COUNT < <(python3 -c 'import os; c = sorted(os.sched_getaffinity(0)); print(c[-1], c[-2] if len(c) > 1 else c[-1], len(c))')
+COMPARE_PASS=
+if [ -n "$COMPARE" ] && [ -x "$(dirname "$COMPARE")/bench_full_pass" ]; then
+  COMPARE_PASS=$(dirname "$COMPARE")/bench_full_pass
+fi
+SPINNERS=()
+stop_load() {
+  if [ ${#SPINNERS[@]} -gt 0 ]; then
+    kill "${SPINNERS[@]}" 2>/dev/null
+    wait "${SPINNERS[@]}" 2>/dev/null
+  fi
+  SPINNERS=()
+}
+trap stop_load EXIT
+if [ "$QUICK" = 1 ]; then
+  CORE_FILES=(html1.htm html20.htm nobrk20.asc)
+  CORE_HTML=$CORPUS/html20.htm CORE_TEXT=$CORPUS/nobrk20.asc
+else
+  CORE_FILES=(html1.htm html100.htm text100.asc)
+  CORE_HTML=$CORPUS/html100.htm CORE_TEXT=$CORPUS/text100.asc
+fi
+for f in "${CORE_FILES[@]}"; do cp "$CORPUS/$f" "$SCRATCH/$f"; done
+LOAD_BEFORE=$(cut -d' ' -f1-4 /proc/loadavg 2>/dev/null)
+command -v taskset >/dev/null || log "taskset is not installed: no pinned rounds"
+for situation in free one two loaded; do
+  case $situation in
+    free) pin= desc="as it is" ;;
+    one) pin="taskset -c $PIN_A " desc="taskset -c $PIN_A" ;;
+    two) pin="taskset -c $PIN_B,$PIN_A " desc="taskset -c $PIN_B,$PIN_A" ;;
+    loaded) pin= desc="beside $SPIN_COUNT busy processes" ;;
+  esac
+  if [ -n "$pin" ] && ! command -v taskset >/dev/null; then continue; fi
+  config=$WORK/cores-config.tsv
+  : >"$config"
+  for f in "${CORE_FILES[@]}"; do
+    printf 'convert\t%s\t%s\thelpers\tproc\t%s%s -C %s\n' "$desc" "$f" "$pin" "$QV" "$SCRATCH/$f"
+    printf 'convert\t%s\t%s\tone core\tproc\t%senv QUENLOW_HELPERS=0 %s -C %s\n' "$desc" "$f" "$pin" "$QV" "$SCRATCH/$f"
+    if [ -n "$COMPARE" ]; then
+      printf 'convert\t%s\t%s\tcompare\tproc\t%s%s -C %s\n' "$desc" "$f" "$pin" "$COMPARE" "$SCRATCH/$f"
+    fi
+  done >>"$config"
+  for kind in html text; do
+    if [ $kind = html ]; then file=$CORE_HTML; else file=$CORE_TEXT; fi
+    for p in "helpers:$BUILD/bench_full_pass:$kind" "one core:$BUILD/bench_full_pass:${kind}_one_core" \
+             "compare:$COMPARE_PASS:$kind" "compare, one core:$COMPARE_PASS:${kind}_one_core"; do
+      IFS=: read -r label exe bench <<<"$p"
+      if [ -z "$exe" ] || [ ! -x "$exe" ]; then continue; fi
+      printf 'pass\t%s\t%s\t%s\tgbench\t%senv QV_BENCH_HTML=%s QV_BENCH_TEXT=%s %s --benchmark_filter=^BM_FullPass/%s/real_time$ --benchmark_min_time=0.2 --benchmark_format=json\n' \
+        "$desc" "$(basename "$file")" "$label" "$pin" "$CORE_HTML" "$CORE_TEXT" "$exe" "$bench"
+    done
+  done >>"$config"
+  if [ $situation = loaded ]; then
+    for _ in $(seq "$SPIN_COUNT"); do sh -c 'while :; do :; done' & SPINNERS+=($!); done
+  fi
+  log "helpers and cores, $desc: $CORE_RUNS rounds (load $(cut -d' ' -f1-4 /proc/loadavg 2>/dev/null))"
+  python3 "$HERE/measure.py" alternate "$CORE_RUNS" "$config" "$CORES"
+  stop_load
+done
+for f in "${CORE_FILES[@]}"; do rm -f "$SCRATCH/$f" "$SCRATCH/${f%.*}.txt"; done
+CORES_MD=$WORK/cores.md
+{
+  echo "Machine: $(nproc) CPUs, load before the rounds $LOAD_BEFORE (/proc/loadavg: 1, 5, 15 minutes, runnable/all tasks); $(date -u +%Y-%m-%d); quenlow $(git -C "$ROOT" log -1 --format=%h 2>/dev/null) built in $(basename "$BUILD")${COMPARE:+; compare: $COMPARE}${COMPARE_PASS:+ and its bench_full_pass}. Medians of $CORE_RUNS alternated rounds, in ms: the convert is the whole process, the pass the real time per pass of \`BM_FullPass\`. \"one core\" is the same build with helpers off (\`QUENLOW_HELPERS=0\`; the pass's \`_one_core\` benchmark)."
+  echo
+  python3 "$HERE/measure.py" cores "$WORK"
+} >"$CORES_MD"
+# Puts a table between the README's <!-- name:begin --> and <!-- name:end -->.
+write_block() {  # name file
+  python3 - "$HERE/README.md" "$1" "$2" <<'PY'
+import sys
+readme, name, table = sys.argv[1], sys.argv[2], open(sys.argv[3]).read().strip()
+text = open(readme).read()
+begin, end = "<!-- %s:begin -->" % name, "<!-- %s:end -->" % name
+a, b = text.index(begin) + len(begin), text.index(end)
+open(readme, "w").write(text[:a] + "\n" + table + "\n" + text[b:])
+PY
+}
+if [ "$CORES_ONLY" = 1 ]; then
+  cat "$CORES_MD"
+  if [ "$README" = 1 ]; then
+    write_block cores "$CORES_MD"
+    log "cores table written into bench/README.md"
+  fi
+  exit 0
 fi
 
 # ---- whole-process times ---------------------------------------------------------
@@ -237,15 +349,13 @@ TABLE=$WORK/results.md
 } >"$TABLE"
 cat "$TABLE"
 echo
+echo "### Helpers and cores"
+echo
+cat "$CORES_MD"
+echo
 echo "convert output sums (for a byte comparison before and after a change): $WORK/convert.sha256"
 if [ "$README" = 1 ]; then
-  python3 - "$HERE/README.md" "$TABLE" <<'EOF'
-import sys
-readme, table = sys.argv[1], open(sys.argv[2]).read().strip()
-text = open(readme).read()
-begin, end = "<!-- results:begin -->", "<!-- results:end -->"
-a, b = text.index(begin) + len(begin), text.index(end)
-open(readme, "w").write(text[:a] + "\n" + table + "\n" + text[b:])
-EOF
-  log "table written into bench/README.md"
+  write_block results "$TABLE"
+  write_block cores "$CORES_MD"
+  log "tables written into bench/README.md"
 fi
