@@ -6,6 +6,9 @@ namespace qv {
 
 namespace {
 
+// Below this many bytes, helpers leave one free core unused.
+constexpr int64_t SpareCoreBelow = 8 << 20;
+
 // QUENLOW_HELPERS: "0" or "off" for none, a number for at most that many;
 // unset, empty or anything else leaves the count to the machine.
 unsigned HelpersAllowed(Viewer& v, unsigned most) {
@@ -30,11 +33,17 @@ unsigned HelpersFor(Viewer& v, unsigned most, int64_t bytes, int64_t pieceBytes)
   // One per four stretches: each starts a machine of its own, and on a
   // small piece the starts of many contend for the process's memory map.
   const int64_t byPieces = std::max<int64_t>(1, bytes / std::max<int64_t>(4 * pieceBytes, 1));
+  const unsigned wanted = unsigned(std::min<int64_t>(most, byPieces));
   // One core is the program's own. A helper on a core that another task
   // holds only takes turns with it, and the program's lines wait for both.
   const unsigned cores = v.pc.CoresFree();
   if (cores < 2) return 0;
-  return unsigned(std::min<int64_t>({int64_t(cores - 1), int64_t(most), byPieces}));
+  if (wanted < cores - 1) return wanted;
+  // The helpers would take every free core: the program's read ahead and
+  // the helpers' starts then take turns with them, which on a small piece
+  // costs more than they gain (one helper on two cores and a 1 MB page was
+  // slower than none, the convert and the pass alike).
+  return bytes < SpareCoreBelow ? cores - 2 : cores - 1;
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 // How many helpers a layout on several cores starts: never more than the
-// cores free beside the program's own, none when only its own is free, and
-// as few as the user asks with QUENLOW_HELPERS.
+// cores free beside the program's own, none when only its own is free, one
+// core spare on a small piece, and as few as the user asks with
+// QUENLOW_HELPERS.
 #include "render/page_drawing_support.h"
 #include "render/piece_helpers.h"
 
@@ -9,6 +10,7 @@ namespace {
 TEST(RenderHelpersFor, CoresFreeAndTheUsersLimit) {
   constexpr int64_t Piece = 64 * 1024;
   constexpr int64_t Large = 100 * 1024 * 1024;
+  constexpr int64_t Small = 1024 * 1024;
   struct Case {
     unsigned cores;
     const char* asked;  // nullptr: unset
@@ -35,6 +37,15 @@ TEST(RenderHelpersFor, CoresFreeAndTheUsersLimit) {
       {15, "auto", 6, Large, 6},
       {15, "-1", 6, Large, 6},
       {1, "4", 6, Large, 0},
+      // On a small piece helpers that would take every free core leave one.
+      {2, nullptr, 6, Small, 0},
+      {3, nullptr, 6, Small, 1},
+      {5, nullptr, 6, Small, 3},
+      {15, nullptr, 6, Small, 4},   // cores to spare already
+      {3, "5", 6, Small, 1},
+      {15, "2", 6, Small, 2},
+      {2, nullptr, 6, 8 << 20, 1},  // from 8 MB every free core
+      {2, nullptr, 6, (8 << 20) - 1, 0},
   };
   for (const Case& c : cases) {
     RenderRig rig;
