@@ -462,9 +462,12 @@ def cores_table(work):
     present = [l for l in labels if any(l in r for r in rows.values())]
 
     def ms(v):
-        return "failed" if v is None else "%.1f" % (v[0] * 1000)
+        if v is None:
+            return "failed"
+        f = "%.1f" if v[2] < 0.1 else "%.0f"
+        return ("%.1f (" + f + "-" + f + ")") % (v[0] * 1000, v[1] * 1000, v[2] * 1000)
 
-    out = ["| what | file | situation | " + " | ".join(l + " ms" for l in present) +
+    out = ["| what | file | situation | " + " | ".join(l + " ms (min-max)" for l in present) +
            " | helpers / one core |" + (" helpers / compare |" if "compare" in present else ""),
            "|---|---|---|" + "---:|" * len(present) + "---:|" + ("---:|" if "compare" in present else "")]
     for key in order:
