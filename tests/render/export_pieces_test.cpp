@@ -11,7 +11,7 @@
 namespace {
 
 struct PiecesRun {
-  std::unique_ptr<qv::TestBackend> owned = BackendOfCores(4);
+  std::unique_ptr<qv::TestBackend> owned = BackendOfCores(16);
   qv::Machine pc{std::move(owned)};
   qv::Viewer v{pc};
   // Helpers whatever the machine has free while the tests run.

@@ -38,7 +38,7 @@ PassResult PassWith(const std::string& hostPath, bool quoted, int64_t least, int
                     bool wait = false, PassHelpers* helpers = nullptr) {
   RenderRig rig;
   // Helpers whatever the machine has free while the tests run.
-  rig.backend->coresFree = 4;
+  rig.backend->coresFree = 16;
   qv::Viewer& v = rig.v;
   v.exporting.LeastForPieces = least;
   v.exporting.PassPieceBytes = pieceBytes;
