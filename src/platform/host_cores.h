@@ -1,9 +1,8 @@
 // The cores this process may run on and how many of them are free at this
 // moment, as the host tells it: the CPU affinity, the cgroup's CPU quota
 // (cgroup v2 cpu.max, v1 cpu.cfs_quota_us over cpu.cfs_period_us) and
-// cpuset, and the machine's load (/proc/loadavg). Work
-// spread over more threads than there are cores for them is slower than
-// the same work on one.
+// cpuset, and the machine's load (/proc/loadavg). Work spread over more
+// threads than there are cores for them is slower than the same work on one.
 #pragma once
 
 #include <string>

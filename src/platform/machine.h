@@ -321,8 +321,8 @@ class Machine {
 
   // ---- cores -----------------------------------------------------------
   // How many cores work may be spread over now: those the process may run
-  // on (affinity, cgroup quota and cpuset) less those other runnable tasks
-  // hold; at least 1. Asked anew on every call: the machine's load moves.
+  // on (affinity, cgroup quota and cpuset) less those the machine's other
+  // tasks hold; at least 1. Asked anew on every call: the load moves.
   unsigned CoresFree() const { return std::max(backend_->CoresFree(), 1u); }
 
   // ---- BIOS video ------------------------------------------------------

@@ -102,7 +102,8 @@ TEST_F(PlatformCores, CgroupLimitsUpTheTree) {
     std::vector<std::pair<std::string, std::string>> files;
     unsigned affinity, usable;
   };
-  const std::string v2mount = "30 25 0:26 / /sys/fs/cgroup rw,nosuid shared:4 - cgroup2 cgroup2 rw\n";
+  const std::string v2mount =
+      "30 25 0:26 / /sys/fs/cgroup rw,nosuid shared:4 - cgroup2 cgroup2 rw\n";
   const std::string v1mounts =
       "36 27 0:32 / /sys/fs/cgroup rw,relatime - tmpfs tmpfs rw,mode=755\n"
       "37 36 0:33 / /sys/fs/cgroup/cpu,cpuacct rw,relatime - cgroup cgroup rw,cpu,cpuacct\n"

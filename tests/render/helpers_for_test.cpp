@@ -69,7 +69,8 @@ TEST(RenderHelpersFor, NoHelperNoPieces) {
     const char* asked;
     bool inPieces;
   };
-  for (const Case& c : std::vector<Case>{{1, nullptr, false}, {8, "0", false}, {8, nullptr, true}}) {
+  for (const Case& c :
+       std::vector<Case>{{1, nullptr, false}, {8, "0", false}, {8, nullptr, true}}) {
     RenderRig rig;
     rig.backend->coresFree = c.cores;
     if (c.asked != nullptr) rig.backend->env["QUENLOW_HELPERS"] = c.asked;
