@@ -250,26 +250,25 @@ unsigned CoresUsableUnder(const std::string& root, unsigned affinity) {
   return std::max(limit, 1u);
 }
 
-bool MachineLoadUnder(const std::string& root, MachineLoad& load) {
+bool RunnableTasksUnder(const std::string& root, unsigned& runnable) {
   std::string text;
   if (!ReadHostFile(root + "/proc/loadavg", text)) return false;
-  // "0.52 0.58 0.59 3/412 12345": the averages of 1, 5 and 15 minutes, then
-  // runnable/all tasks.
+  // "0.52 0.58 0.59 3/412 12345": runnable/all tasks is the fourth field.
   const std::vector<std::string_view> fields = Split(Trimmed(text), ' ');
   if (fields.size() < 4) return false;
   const std::string_view tasks = fields[3];
-  const std::string_view minute = fields[0].substr(0, fields[0].find('.'));
-  int64_t runnable = 0, average = 0;
-  if (!ParseNumber(tasks.substr(0, tasks.find('/')), runnable) || runnable < 0 ||
-      !ParseNumber(minute, average) || average < 0)
-    return false;
-  load.runnable = unsigned(std::min<int64_t>(runnable, INT32_MAX));
-  load.lastMinute = unsigned(std::min<int64_t>(average, INT32_MAX));
+  int64_t n = 0;
+  if (!ParseNumber(tasks.substr(0, tasks.find('/')), n) || n < 0) return false;
+  runnable = unsigned(std::min<int64_t>(n, INT32_MAX));
   return true;
 }
 
-unsigned CoresFreeOf(unsigned usable, unsigned online, const MachineLoad& load) {
-  const unsigned others = std::max(load.runnable > 0 ? load.runnable - 1 : 0, load.lastMinute);
+unsigned CoresFreeOf(unsigned usable, unsigned online, unsigned runnable) {
+  // The tasks runnable now, not the load average: that lags a minute behind
+  // a load that has ended, and counts tasks waiting for the disk. With it a
+  // machine whose load had just fallen from 22 to 13 kept the helpers off
+  // while it had cores for six (html100 convert 280 ms alone, 96 with six).
+  const unsigned others = runnable > 0 ? runnable - 1 : 0;
   // The scheduler moves the others off the process's cores while the
   // machine has cores enough for them elsewhere.
   const unsigned left = online > others ? online - others : 0;
@@ -279,9 +278,9 @@ unsigned CoresFreeOf(unsigned usable, unsigned online, const MachineLoad& load) 
 unsigned HostCoresFree() {
   const unsigned usable = CoresUsableUnder("", AffinityCount());
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  MachineLoad load;
-  if (!MachineLoadUnder("", load)) return usable;
-  return CoresFreeOf(usable, unsigned(std::max(online, 1L)), load);
+  unsigned runnable = 1;
+  if (!RunnableTasksUnder("", runnable)) return usable;
+  return CoresFreeOf(usable, unsigned(std::max(online, 1L)), runnable);
 }
 
 }  // namespace qv

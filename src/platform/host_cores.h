@@ -1,8 +1,9 @@
 // The cores this process may run on and how many of them are free at this
 // moment, as the host tells it: the CPU affinity, the cgroup's CPU quota
 // (cgroup v2 cpu.max, v1 cpu.cfs_quota_us over cpu.cfs_period_us) and
-// cpuset, and the machine's load (/proc/loadavg). Work spread over more
-// threads than there are cores for them is slower than the same work on one.
+// cpuset, and the tasks runnable on the machine now (/proc/loadavg). Work
+// spread over more threads than there are cores for them is slower than the
+// same work on one.
 #pragma once
 
 #include <string>
@@ -26,21 +27,13 @@ unsigned CoresOfQuota(std::string_view quota, std::string_view period);
 // At least 1.
 unsigned CoresUsableUnder(const std::string& root, unsigned affinity);
 
-// What root/proc/loadavg tells of the machine's load.
-struct MachineLoad {
-  unsigned runnable = 1;    // tasks runnable now, the caller included
-  unsigned lastMinute = 0;  // the load average of the last minute, rounded down
-};
+// Tasks runnable on the machine now, the caller included (the fourth field
+// of root/proc/loadavg); false when it cannot be read.
+bool RunnableTasksUnder(const std::string& root, unsigned& runnable);
 
-// False when root/proc/loadavg cannot be read.
-bool MachineLoadUnder(const std::string& root, MachineLoad& load);
-
-// The cores free for this process: usable ones that the other tasks of a
-// machine of online CPUs leave, at least 1 (its own). The others are as many
-// as run now or, when more, as ran on average over the last minute: a busy
-// machine has moments with few runnable tasks, and helpers started in one
-// meet the others again at once.
-unsigned CoresFreeOf(unsigned usable, unsigned online, const MachineLoad& load);
+// The cores free for this process: usable ones that the other runnable
+// tasks of a machine of online CPUs leave, at least 1 (its own).
+unsigned CoresFreeOf(unsigned usable, unsigned online, unsigned runnable);
 
 // CoresFreeOf for this process on this host, asked now.
 unsigned HostCoresFree();

@@ -1,6 +1,6 @@
 // The cores the process may run on and those free now: cgroup limits of
-// both versions read from a tree that stands for the host's /, the machine's
-// load, and what the machine reports.
+// both versions read from a tree that stands for the host's /, the runnable
+// tasks, and what the machine reports.
 #include <sched.h>
 
 #include <string>
@@ -49,50 +49,44 @@ TEST(PlatformCoresText, Quotas) {
     EXPECT_EQ(qv::CoresOfQuota(c.quota, c.period), c.cores) << c.quota << " / " << c.period;
 }
 
-TEST_F(PlatformCores, MachineLoad) {
+TEST_F(PlatformCores, RunnableTasks) {
   struct Case {
     std::string loadavg;
     bool read;
-    unsigned runnable, lastMinute;
+    unsigned runnable;
   };
-  for (const Case& c : std::vector<Case>{{"0.52 0.58 0.59 3/412 12345\n", true, 3, 0},
-                                         {"22.91 18.40 9.12 23/1030 777", true, 23, 22},
-                                         {"7 6 5 1/100 1", true, 1, 7},
-                                         {"0.52 0.58 0.59\n", false, 0, 0},
-                                         {"0.52 0.58 0.59 x/412 1", false, 0, 0},
-                                         {"-1.00 0.58 0.59 1/412 1", false, 0, 0},
-                                         {"", false, 0, 0}}) {
+  for (const Case& c : std::vector<Case>{{"0.52 0.58 0.59 3/412 12345\n", true, 3},
+                                         {"22.01 18.40 9.12 23/1030 777", true, 23},
+                                         {"0.52 0.58 0.59\n", false, 0},
+                                         {"0.52 0.58 0.59 x/412 1", false, 0},
+                                         {"", false, 0}}) {
     const std::string root = (dir / "root").string();
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
     if (!c.loadavg.empty()) Put("root/proc/loadavg", c.loadavg);
-    qv::MachineLoad load;
-    EXPECT_EQ(qv::MachineLoadUnder(root, load), c.read) << c.loadavg;
+    unsigned runnable = 0;
+    EXPECT_EQ(qv::RunnableTasksUnder(root, runnable), c.read) << c.loadavg;
     if (c.read) {
-      EXPECT_EQ(load.runnable, c.runnable) << c.loadavg;
-      EXPECT_EQ(load.lastMinute, c.lastMinute) << c.loadavg;
+      EXPECT_EQ(runnable, c.runnable) << c.loadavg;
     }
   }
 }
 
 TEST(PlatformCoresText, FreeCores) {
   struct Case {
-    unsigned usable, online, runnable, lastMinute, free;
+    unsigned usable, online, runnable, free;
   };
   for (const Case& c : std::vector<Case>{
-           {15, 15, 1, 0, 15},   // a quiet machine
-           {15, 15, 16, 0, 1},   // one busy task per core: none left
-           {15, 15, 40, 0, 1},   // overloaded: still the program's own
-           {15, 15, 14, 0, 2},
-           {2, 15, 14, 0, 2},    // pinned, the others find cores elsewhere
-           {2, 15, 15, 0, 1},
-           {4, 15, 0, 0, 4},
-           {1, 15, 1, 0, 1},
-           {15, 15, 3, 12, 3},   // a busy minute with a quiet moment
-           {15, 15, 14, 2, 2},   // a load that has just come
-           {15, 15, 1, 20, 1}})
-    EXPECT_EQ(qv::CoresFreeOf(c.usable, c.online, {c.runnable, c.lastMinute}), c.free)
-        << c.usable << " " << c.online << " " << c.runnable << " " << c.lastMinute;
+           {15, 15, 1, 15},   // a quiet machine
+           {15, 15, 16, 1},   // one busy task per core: none left
+           {15, 15, 40, 1},   // overloaded: still the program's own
+           {15, 15, 14, 2},
+           {2, 15, 14, 2},    // pinned, the others find cores elsewhere
+           {2, 15, 15, 1},
+           {4, 15, 0, 4},
+           {1, 15, 1, 1}})
+    EXPECT_EQ(qv::CoresFreeOf(c.usable, c.online, c.runnable), c.free)
+        << c.usable << " " << c.online << " " << c.runnable;
 }
 
 // A process in nested cgroups: every level's limit holds, the least wins.
