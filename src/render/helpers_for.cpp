@@ -2,6 +2,8 @@
 // machine has cores free for them now, and none where they would not gain.
 #include "render/piece_helpers.h"
 
+#include "platform/short_names.h"
+
 namespace qv {
 
 namespace {
@@ -14,9 +16,7 @@ constexpr int64_t SpareCoreBelow = 8 << 20;
 unsigned HelpersAllowed(Viewer& v, unsigned most) {
   std::string asked;
   if (!v.pc.GetEnvironment("QUENLOW_HELPERS", asked) || asked.empty()) return most;
-  if (asked.size() == 3 && UpperTable[uint8_t(asked[0])] == 'O' &&
-      UpperTable[uint8_t(asked[1])] == 'F' && UpperTable[uint8_t(asked[2])] == 'F')
-    return 0;
+  if (EqualIgnoringCase(asked, "off")) return 0;
   unsigned n = 0;
   for (const char c : asked) {
     if (c < '0' || c > '9') return most;
