@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "core/viewer.h"
+#include "platform/test_backend.h"
 
 namespace {
 
@@ -22,6 +23,9 @@ inline bool HelpersSwitchedOn() {
 
 inline void ApplyHelperSwitch(qv::Viewer& v) {
   if (!HelpersSwitchedOn()) return;
+  // As many helpers as the pieces take, however busy the machine that runs
+  // the tests is.
+  if (auto* test = dynamic_cast<qv::TestBackend*>(&v.pc.backend())) test->coresFree = 16;
   v.exporting.LeastForPieces = 0;
   v.exporting.PieceBytes = 700;
   v.exporting.PassPieceBytes = 700;

@@ -58,7 +58,7 @@ TEST(RenderHelpersFor, CoresFreeAndTheUsersLimit) {
 }
 
 // The full pass starts no helper when none is to be had, and then lays the
-// document out alone, as before.
+// document out alone, to the same lines.
 TEST(RenderHelpersFor, NoHelperNoPieces) {
   RenderTempDir dir;
   std::string doc = "<html><title>T</title><body>";
@@ -67,8 +67,9 @@ TEST(RenderHelpersFor, NoHelperNoPieces) {
   struct Case {
     unsigned cores;
     const char* asked;
-    bool inPieces;
+    bool helpers;
   };
+  std::string table;
   for (const Case& c :
        std::vector<Case>{{1, nullptr, false}, {8, "0", false}, {8, nullptr, true}}) {
     RenderRig rig;
@@ -79,11 +80,12 @@ TEST(RenderHelpersFor, NoHelperNoPieces) {
     rig.Open(path);
     qv::DrawPage(rig.v, 0);
     rig.v.screen.ScreenOutput = false;
-    rig.v.screen.CellWriter = qv::DropCell;
-    rig.v.lines.TopLine = int16_t(rig.v.geometry.ViewRows - 2);
-    qv::PinScanTables(rig.v);
-    EXPECT_EQ(qv::FullPassInPieces(rig.v), c.inPieces) << c.cores;
-    qv::UnpinScanTables(rig.v);
+    qv::RunFullPass(rig.v, int32_t(rig.v.geometry.ViewRows) - 2);
+    EXPECT_EQ(rig.v.exporting.HelpersStarted > 0, c.helpers) << c.cores;
+    const std::string got(reinterpret_cast<const char*>(qv::LineEntryAt(rig.v, -1)),
+                          6 * size_t(qv::MaxLines + 2));
+    if (table.empty()) table = got;
+    EXPECT_TRUE(got == table) << c.cores;
   }
 }
 
