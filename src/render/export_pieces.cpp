@@ -16,6 +16,11 @@ namespace qv {
 namespace {
 
 constexpr unsigned MostHelpers = 6;
+// A lone helper does not gain: the export reaches the piece after the one
+// it hands back before the helper is through with it, and lays it out
+// itself (html100 on two cores: 249 ms with one helper, 241 ms alone; on
+// three, 213 ms with two).
+constexpr unsigned LeastHelpers = 2;
 // What a piece holds is memory: a fixed set of buffers goes round, and a
 // piece whose lines grow beyond ExportState::MostPieceBytes or
 // MostPieceLines (rules and list marks make more characters than bytes)
@@ -129,7 +134,7 @@ bool ExportInPieces(Viewer& v) {
   const ExportState& limits = v.exporting;
   if (!ExportsAndEnds(v.settings) || begin < 0 || end - begin < limits.LeastForPieces)
     return false;
-  const unsigned helpers = HelpersFor(v, MostHelpers, end - begin, limits.PieceBytes);
+  const unsigned helpers = HelpersFor(v, LeastHelpers, MostHelpers, end - begin, limits.PieceBytes);
   if (helpers == 0) return false;
   PieceSetup setup;
   if (!TakePieceSetup(v, setup)) return false;

@@ -25,9 +25,8 @@ unsigned HelpersAllowed(Viewer& v, unsigned most) {
   return n;
 }
 
-}  // namespace
-
-unsigned HelpersFor(Viewer& v, unsigned most, int64_t bytes, int64_t pieceBytes) {
+// As many as the piece and the free cores take.
+unsigned HelpersWorth(Viewer& v, unsigned most, int64_t bytes, int64_t pieceBytes) {
   most = HelpersAllowed(v, most);
   if (most == 0) return 0;
   // One per four stretches: each starts a machine of its own, and on a
@@ -44,6 +43,13 @@ unsigned HelpersFor(Viewer& v, unsigned most, int64_t bytes, int64_t pieceBytes)
   // costs more than they gain (one helper on two cores and a 1 MB page was
   // slower than none, the convert and the pass alike).
   return bytes < SpareCoreBelow ? cores - 2 : cores - 1;
+}
+
+}  // namespace
+
+unsigned HelpersFor(Viewer& v, unsigned least, unsigned most, int64_t bytes, int64_t pieceBytes) {
+  const unsigned helpers = HelpersWorth(v, most, bytes, pieceBytes);
+  return helpers >= std::max(least, 1u) ? helpers : 0;
 }
 
 }  // namespace qv

@@ -133,7 +133,7 @@ PassPiecesPtr StartPassPieces(Viewer& v, int first) {
   const int64_t end = v.doc.DocEnd;
   const ExportState& limits = v.exporting;
   if (begin < 0 || begin >= NoLine || end - begin < limits.LeastForPieces) return nullptr;
-  const unsigned helpers = HelpersFor(v, MostHelpers, end - begin, limits.PassPieceBytes);
+  const unsigned helpers = HelpersFor(v, 1, MostHelpers, end - begin, limits.PassPieceBytes);
   if (helpers == 0) return nullptr;
   PieceSetup setup;
   if (!TakePieceSetup(v, setup)) return nullptr;

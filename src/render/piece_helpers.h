@@ -60,9 +60,9 @@ struct HelperViewer {
   HelperViewer& operator=(const HelperViewer&) = delete;
 };
 
-// Helpers for a piece of bytes laid out in stretches of pieceBytes
-// (src/render/helpers_for.cpp); 0 where they would not gain.
-unsigned HelpersFor(Viewer& v, unsigned most, int64_t bytes, int64_t pieceBytes);
+// Helpers for a piece of bytes laid out in stretches of pieceBytes, from
+// least to most (src/render/helpers_for.cpp); 0 where they would not gain.
+unsigned HelpersFor(Viewer& v, unsigned least, unsigned most, int64_t bytes, int64_t pieceBytes);
 
 // One piece of the document and what a helper made of it, in a Buffer.
 template <class Buffer>

@@ -61,7 +61,7 @@ PassResult PassWith(const std::string& hostPath, bool quoted, int64_t least, int
   const qv::ExportState& e = v.exporting;
   if (helpers != nullptr) {
     helpers->expected = least < INT64_MAX && piece >= least && piece < qv::NoLine &&
-                        qv::HelpersFor(v, 8, piece, pieceBytes) > 0;
+                        qv::HelpersFor(v, 1, 8, piece, pieceBytes) > 0;
     helpers->started = e.HelpersStarted;
     helpers->failures = e.HelperFailures;
     helpers->lines = e.LinesFromHelpers;
