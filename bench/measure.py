@@ -417,6 +417,15 @@ def alternate(rounds, config, out):
         for key, kind, argv in cmds:
             if key in failed:
                 continue
+            # Every convert writes a new text file, as the first convert of a
+            # document does: one found there would have to be freed by the
+            # file system when the new one is renamed over it (tens of
+            # milliseconds on 100 MB), which is no work of the program's.
+            if kind == "proc" and "-C" in argv:
+                try:
+                    os.remove(os.path.splitext(argv[-1])[0] + ".txt")
+                except OSError:
+                    pass
             t0 = time.perf_counter()
             r = subprocess.run(argv, stdout=subprocess.PIPE if kind == "gbench" else subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)

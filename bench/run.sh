@@ -241,7 +241,11 @@ for f in "${FILES[@]}"; do
     fi
     runs=$RUNS
     awk "BEGIN{exit !($probe > 20)}" && runs=2
-    hyperfine -N --style none --runs "$runs" --export-json "$WORK/hf.json" -- "$cmd" >/dev/null 2>&1
+    # Every convert writes a new text file, as the first convert of a
+    # document does (one found there would be freed by the file system when
+    # the new one is renamed over it, tens of milliseconds on 100 MB).
+    prep=(); case $tool in *-C*) prep=(--prepare "rm -f $SCRATCH/${f%.*}.txt") ;; esac
+    hyperfine -N --style none --runs "$runs" "${prep[@]}" --export-json "$WORK/hf.json" -- "$cmd" >/dev/null 2>&1
     if [ $? != 0 ]; then
       printf '%s\t%s\t%s\tfailed in a timed run\t\t\t\t%s\n' "$f" "$size" "$tool" "$rss" >>"$RESULTS"; continue
     fi
