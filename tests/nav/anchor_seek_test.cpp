@@ -53,7 +53,7 @@ TEST(NavAnchorSeek, IdAttributeForms) {
     if (!c.found) f.Key(' ');  // the message's key
     f.Key(27);
     EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0);
-    const auto& s = f.backend->snapshots;
+    const auto& s = f.snapshots;
     ASSERT_GE(s.size(), 2u) << c.tag;
     if (c.found) {
       EXPECT_TRUE(ShowsAtTop(s[1], c.text)) << c.tag << " top " << s[1].topLine;
@@ -81,16 +81,16 @@ TEST(NavAnchorSeek, NameFirstThenTheFirstId) {
   f.Key(13);
   f.Key(27);
   EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0);
-  ASSERT_EQ(f.backend->snapshots.size(), 2u);
-  EXPECT_TRUE(ShowsAtTop(f.backend->snapshots[1], "the name"));
+  ASSERT_EQ(f.snapshots.size(), 2u);
+  EXPECT_TRUE(ShowsAtTop(f.snapshots[1], "the name"));
 
   NavFixture g;
   g.Write("b.htm", NavLines(b));
   g.Key(13);
   g.Key(27);
   EXPECT_EQ(g.Run({g.dir + "/b.htm"}), 0);
-  ASSERT_EQ(g.backend->snapshots.size(), 2u);
-  EXPECT_TRUE(ShowsAtTop(g.backend->snapshots[1], "unquoted first"));
+  ASSERT_EQ(g.snapshots.size(), 2u);
+  EXPECT_TRUE(ShowsAtTop(g.snapshots[1], "unquoted first"));
 }
 
 // "page.htm#x" opens the page at an id on a line far below the first page,
@@ -104,12 +104,12 @@ TEST(NavAnchorSeek, FragmentOfAnotherPageFindsAFarId) {
   f.Key(13);
   f.Key(27);
   EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0);
-  const auto& s = f.backend->snapshots;
+  const auto& s = f.snapshots;
   ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[1].currentPath, f.dosDir + "\\B.HTM");
   EXPECT_GE(s[1].topLine, 300);
   EXPECT_TRUE(ShowsAtTop(s[1], "Part 2"));
-  EXPECT_TRUE(f.viewer->doc.PendingFragment.empty());
+  EXPECT_TRUE(f.v.doc.PendingFragment.empty());
 }
 
 // In a KOI8-R page the fragment and the id are folded through the page's
@@ -127,9 +127,9 @@ TEST(NavAnchorSeek, CyrillicIdInAKoi8Page) {
   f.Key(13);
   f.Key(27);
   EXPECT_EQ(f.Run({f.dir + "/k.htm"}), 0);
-  const auto& s = f.backend->snapshots;
+  const auto& s = f.snapshots;
   ASSERT_EQ(s.size(), 2u);
-  EXPECT_EQ(f.viewer->encoding.EncodingIndex, 1);
+  EXPECT_EQ(f.v.encoding.EncodingIndex, 1);
   EXPECT_GT(s[1].topLine, 80);
   EXPECT_TRUE(ShowsAtTop(s[1], "here"));
 }

@@ -41,8 +41,8 @@ TEST(NavNames, EachOfTwoNamesEqualButForCaseOpensItself) {
     WriteCaseTwins(f);
     f.Key(27);
     EXPECT_EQ(f.Run({arg}), 0);
-    ASSERT_FALSE(f.backend->snapshots.empty());
-    EXPECT_TRUE(Shows(f.backend->snapshots[0], title)) << f.backend->snapshots[0].rows[0];
+    ASSERT_FALSE(f.snapshots.empty());
+    EXPECT_TRUE(Shows(f.snapshots[0], title)) << f.snapshots[0].rows[0];
   }
 
   // A link to either name opens that one.
@@ -56,7 +56,7 @@ TEST(NavNames, EachOfTwoNamesEqualButForCaseOpensItself) {
   f.Key(13);  // the second
   f.Key(27);
   EXPECT_EQ(f.Run({"links.htm"}), 0);
-  EXPECT_EQ(TitlesShown(f.backend->snapshots, {"Links", "Lower Twin", "Capital Twin"}),
+  EXPECT_EQ(TitlesShown(f.snapshots, {"Links", "Lower Twin", "Capital Twin"}),
             (std::vector<std::string>{"Links", "Lower Twin", "Links", "Capital Twin"}));
 }
 
@@ -77,7 +77,7 @@ TEST(NavNames, EveryListedEntryOpensItsOwnFile) {
   }
   f.Key(27);
   EXPECT_EQ(f.Run({f.dir + "/docs/start.htm"}), 0);
-  const auto& s = f.backend->snapshots;
+  const auto& s = f.snapshots;
   ASSERT_GE(s.size(), 3u);
   // Each alias once on the listing page (an extended key is two reads).
   const NavSnapshot& listing = s[2];
@@ -113,7 +113,7 @@ TEST(NavNames, HistoryEntryKeepsItsOwnDirectory) {
   f.Key(8);   // back to project-notes/page.htm
   f.Key(27);
   EXPECT_EQ(f.Run({"project-notes/page.htm"}), 0);
-  const auto& s = f.backend->snapshots;
+  const auto& s = f.snapshots;
   // Two reads for F5, then Tab, Enter, Backspace, Backspace, Esc.
   ASSERT_EQ(s.size(), 7u);
   EXPECT_TRUE(Shows(s[0], "Notes Page"));

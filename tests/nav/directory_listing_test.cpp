@@ -5,7 +5,7 @@
 
 
 #include "nav/nav_fixture.h"
-#include "reliability/program_process.h"
+#include "program_process.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ TEST(NavListing, SubdirectoryPageByteForByte) {
   f.Write("list/ABCDEFGH.TXT", "12345");
   f.Write("list/X", "");
   f.Write("list/index.html", "<TITLE>Long</TITLE>");
-  qv::Viewer& v = *f.viewer;
-  ASSERT_EQ(f.pc->ChangeDirectory(f.dosDir + "\\LIST"), 0);
+  qv::Viewer& v = f.v;
+  ASSERT_EQ(f.pc.ChangeDirectory(f.dosDir + "\\LIST"), 0);
   const std::string prefix = f.dosDir + "\\LIST";
   std::string name = qv::WriteListing(v);
   EXPECT_EQ(name, f.Private() + "\\qnl_tmp.htm");
@@ -50,8 +50,8 @@ TEST(NavListing, SubdirectoryPageByteForByte) {
 
 TEST(NavListing, RootPageKeepsTheBackslashInTheTitleOnly) {
   NavFixture f;
-  qv::Viewer& v = *f.viewer;
-  ASSERT_EQ(f.pc->ChangeDirectory("C:\\"), 0);
+  qv::Viewer& v = f.v;
+  ASSERT_EQ(f.pc.ChangeDirectory("C:\\"), 0);
   qv::WriteListing(v);
   std::string page = NavFixture::Read(f.PrivateHost() + "/qnl_tmp.htm");
   EXPECT_EQ(page.rfind("<HTML>\r\n<TITLE> Directory of C:\\ </TITLE>\r\n<BODY><BR>\r\n", 0), 0u);
@@ -66,17 +66,17 @@ TEST(NavListing, RootPageKeepsTheBackslashInTheTitleOnly) {
 
 TEST(NavListing, NameFollowsTemp) {
   NavFixture f;
-  f.backend->env["TEMP"] = "C:\\SOMEWHERE";
-  EXPECT_EQ(qv::ListingFileName(*f.viewer),
+  f.backend.env["TEMP"] = "C:\\SOMEWHERE";
+  EXPECT_EQ(qv::ListingFileName(f.v),
             "C:\\SOMEWHERE\\quenlow-" + std::to_string(::geteuid()) + "\\qnl_tmp.htm");
 }
 
 TEST(NavListing, MissingTempDirectoryIsASilentFailure) {
   NavFixture f;
-  f.backend->env["TEMP"] = f.dir + "/missing";
-  std::string name = qv::WriteListing(*f.viewer);
+  f.backend.env["TEMP"] = f.dir + "/missing";
+  std::string name = qv::WriteListing(f.v);
   EXPECT_EQ(name, f.dir + "/missing\\quenlow-" + std::to_string(::geteuid()) + "\\qnl_tmp.htm");
-  EXPECT_FALSE(f.viewer->doc.TempListingMade);
+  EXPECT_FALSE(f.v.doc.TempListingMade);
 }
 
 // A link at the page's name (only this user could have put it there) is
@@ -86,27 +86,27 @@ TEST(NavListing, NeverWritesThroughALinkAtItsName) {
   std::string victim = f.Write("victim.txt", "precious");
   std::filesystem::create_directories(f.PrivateHost());
   ASSERT_EQ(::symlink(victim.c_str(), (f.PrivateHost() + "/qnl_tmp.htm").c_str()), 0);
-  qv::WriteListing(*f.viewer);
+  qv::WriteListing(f.v);
   EXPECT_EQ(NavFixture::Read(victim), "precious");
   struct stat st;
   ASSERT_EQ(::lstat((f.PrivateHost() + "/qnl_tmp.htm").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_TRUE(f.viewer->doc.TempListingMade);
+  EXPECT_TRUE(f.v.doc.TempListingMade);
 }
 
 // The private directory is made with mode 0700, and one that exists with
 // that mode is taken as it is.
 TEST(NavListing, PrivateDirectoryIsTheUsersAlone) {
   NavFixture f;
-  qv::WriteListing(*f.viewer);
+  qv::WriteListing(f.v);
   struct stat st;
   ASSERT_EQ(::lstat(f.PrivateHost().c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(st.st_uid, ::geteuid());
-  EXPECT_TRUE(f.viewer->doc.TempListingMade);
-  qv::WriteListing(*f.viewer);
-  EXPECT_TRUE(f.viewer->doc.TempListingMade);
+  EXPECT_TRUE(f.v.doc.TempListingMade);
+  qv::WriteListing(f.v);
+  EXPECT_TRUE(f.v.doc.TempListingMade);
 }
 
 // What stands at the private directory's name and is not a directory of
@@ -122,7 +122,7 @@ void ExpectPlantedDirectoryRefused(const std::function<bool(NavFixture&, const s
   const std::string temp = f.dir + "/shared";
   fs::create_directories(temp);
   fs::permissions(temp, fs::perms(01777));
-  f.backend->env["TEMP"] = temp;
+  f.backend.env["TEMP"] = temp;
   const std::string at = temp + "/quenlow-" + std::to_string(::geteuid());
   ASSERT_TRUE(plant(f, at));
   f.Write("a.htm", navtest::NavLines({"page"}, "Page A"));
@@ -130,18 +130,18 @@ void ExpectPlantedDirectoryRefused(const std::function<bool(NavFixture&, const s
   f.Key(13);  // the first link of what is shown
   f.Key(27);
   EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0);
-  const auto& s = f.backend->snapshots;
+  const auto& s = f.snapshots;
   ASSERT_GE(s.size(), 3u);  // a snapshot per key byte: F5 is two
   EXPECT_NE(s[2].rows[0].find("not found"), std::string::npos) << s[2].rows[0];
   for (const auto& shot : s)
     for (const std::string& row : shot.rows) EXPECT_EQ(row.find("Planted"), std::string::npos);
-  EXPECT_FALSE(f.viewer->doc.TempListingMade);
+  EXPECT_FALSE(f.v.doc.TempListingMade);
 }
 
 TEST(NavListing, PrivateDirectoryOfAnotherUserIsRefused) {
-  if (!proctest::CanChangeUser()) GTEST_SKIP() << "needs to plant files as another user";
+  if (!qvtest::CanChangeUser()) GTEST_SKIP() << "needs to plant files as another user";
   ExpectPlantedDirectoryRefused([](NavFixture&, const std::string& at) {
-    return proctest::AsOtherUser([&] {
+    return qvtest::AsOtherUser([&] {
       if (::mkdir(at.c_str(), 0777) != 0 || ::chmod(at.c_str(), 0777) != 0) return false;
       std::ofstream(at + "/qnl_tmp.htm") << kPlantedListing;
       return true;
@@ -184,7 +184,7 @@ TEST(NavListing, ShownOnlyFromTheFileWritten) {
   NavFixture f;
   f.Write("a.htm", navtest::NavLines({"page"}, "Page A"));
   const std::string listing = f.PrivateHost() + "/qnl_tmp.htm";
-  f.backend->beforeKey = [&](size_t n) {
+  f.backend.beforeKey = [&](size_t n) {
     if (n == 5) {
       std::filesystem::remove(listing);
       std::ofstream(listing) << "<HTML><TITLE>Planted</TITLE>";
@@ -197,7 +197,7 @@ TEST(NavListing, ShownOnlyFromTheFileWritten) {
   f.Key(8);   // back to the listing, which is no longer the file written
   f.Key(27);
   EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0);
-  const auto& s = f.backend->snapshots;
+  const auto& s = f.snapshots;
   ASSERT_EQ(s.size(), 7u);  // a snapshot per key byte: F5 is two
   EXPECT_NE(s[2].rows[0].find("Directory of"), std::string::npos) << s[2].rows[0];
   EXPECT_NE(s[5].rows[0].find("Page A"), std::string::npos) << s[5].rows[0];
@@ -219,7 +219,7 @@ TEST(NavListing, F5ThenFollowALongNameAndGoBack) {
   f.Key(8);
   f.Key(27);
   EXPECT_EQ(f.Run({f.dir + "/docs/a.htm"}), 0);
-  const auto& s = f.backend->snapshots;
+  const auto& s = f.snapshots;
   ASSERT_EQ(s.size(), 8u);
   EXPECT_NE(s[2].rows[0].find("Directory of " + f.dosDir + "\\DOCS"), std::string::npos);
   EXPECT_EQ(s[2].currentPath, f.Private() + "\\qnl_tmp.htm");

@@ -73,7 +73,7 @@ TEST(NavRunExternal, EntriesAndArguments) {
     f.Recorder();
     f.Write("pic.gif", "GIF89a");
     f.Write("a.htmlxyz", "x");
-    qv::Viewer& v = *f.viewer;
+    qv::Viewer& v = f.v;
     f.SetUpLikeStart();
     v.ext.ExtCount = 0;
     for (const auto& [ext, command] : c.entries)
@@ -116,14 +116,14 @@ TEST(NavRunExternal, ViewerLinkReturnsToThePage) {
   EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0);
   EXPECT_EQ(f.Log(), f.dir + "/" + odd + "\n--\n");
   EXPECT_FALSE(std::filesystem::exists(f.dir + "/pwned"));
-  const auto& s = f.backend->snapshots;
+  const auto& s = f.snapshots;
   ASSERT_EQ(s.size(), 4u);
   EXPECT_EQ(s[3].currentPath, s[2].currentPath);
   EXPECT_EQ(s[3].topLine, 21);
   EXPECT_NE(s[3].rows[0].find("Page A"), std::string::npos);
   EXPECT_EQ(s[3].historyPos, 0);
   // The terminal was handed to the child and taken back for the page.
-  EXPECT_EQ(f.backend->takeOvers, 2);
+  EXPECT_EQ(f.backend.takeOvers, 2);
 }
 
 // The fetcher runs in a directory of its own: a fetched index.htm never
@@ -149,7 +149,7 @@ TEST(NavRunExternal, FetchedPageIsShownAndBackspaceReturns) {
   EXPECT_EQ(f.Log(), "index.htm\nHTTP://host/dir/index.htm\n" + f.PrivateHost() + "/fetched\n");
   EXPECT_EQ(NavFixture::Read(own), "<TITLE>My own index</TITLE>");
   EXPECT_EQ(NavFixture::Read(f.PrivateHost() + "/fetched/index.htm"), "<TITLE>Fetched</TITLE>\n");
-  const auto& s = f.backend->snapshots;
+  const auto& s = f.snapshots;
   ASSERT_EQ(s.size(), 6u);
   EXPECT_EQ(s[1].currentPath, "//host/dir/index.htm.HTTP");
   EXPECT_NE(s[1].rows[0].find("Fetched"), std::string::npos);
@@ -171,27 +171,27 @@ TEST(NavRunExternal, StartFileToAViewerEndsTheRun) {
   f.Extensions({"GIF:./r !.!"});
   EXPECT_EQ(f.Run({f.dir + "/x.gif"}), 0);
   EXPECT_EQ(f.Log(), f.dir + "/x.gif\n--\n");
-  EXPECT_TRUE(f.backend->snapshots.empty());
+  EXPECT_TRUE(f.snapshots.empty());
 }
 
 TEST(NavRunExternal, LineTableThatCannotBeHadAgainEndsTheRun) {
   NavFixture f;
   f.Recorder();
-  qv::Viewer& v = *f.viewer;
+  qv::Viewer& v = f.v;
   f.SetUpLikeStart();
   // The child "takes" the memory: a command that grabs the arena is not
   // possible from a script, so the arena is shrunk under the viewer instead.
   v.ext.entries[0] = qv::ExtEntry{"GIF", "./r !.!"};
   v.ext.ExtCount = 1;
   qv::TearDownCache(v);
-  qv::FreeDosBlock(*f.pc, v.lines.block);
-  f.pc->SetArenaBytes(1024);
-  ASSERT_TRUE(qv::AllocDosBlock(*f.pc, v.lines.block, 16));
+  qv::FreeDosBlock(f.pc, v.lines.block);
+  f.pc.SetArenaBytes(1024);
+  ASSERT_TRUE(qv::AllocDosBlock(f.pc, v.lines.block, 16));
   std::string path = f.dosDir + "\\X.GIF";
   EXPECT_TRUE(qv::RunExternal(v, path));
   EXPECT_TRUE(v.run.Ended);
   EXPECT_NE(v.run.ExitCode, 0);
-  EXPECT_NE(f.backend->errorLog.find("line table"), std::string::npos);
+  EXPECT_NE(f.backend.errorLog.find("line table"), std::string::npos);
 }
 
 }  // namespace

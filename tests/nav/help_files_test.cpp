@@ -48,7 +48,7 @@ TEST(NavHelpFiles, F1OpensTheHelpAndItsLinksJump) {
   f.Key(8);
   f.Key(27);
   EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0);
-  const auto& s = f.backend->snapshots;
+  const auto& s = f.snapshots;
   ASSERT_EQ(s.size(), 5u);
   EXPECT_NE(s[2].rows[0].find("Quenlow Viewer v0.46 - Help"), std::string::npos);
   // The heading that holds the anchor is the top text line.
@@ -77,7 +77,7 @@ TEST(NavHelpFiles, FilesBesideTheProgramFirstThenInShare) {
     f.Ext(59);  // F1
     f.Key(27);
     ASSERT_EQ(f.Run({f.dir + "/a.htm"}), 0);
-    const auto& s = f.backend->snapshots;
+    const auto& s = f.snapshots;
     ASSERT_GE(s.size(), 3u);
     EXPECT_NE(s.back().rows[0].find(beside ? "Own help" : "Shared help"), std::string::npos)
         << s.back().rows[0];

@@ -10,7 +10,7 @@ using navtest::NavFixture;
 
 TEST(NavHistory, ThirtyThreeDocumentsOverwriteTheOldest) {
   NavFixture f;
-  qv::Viewer& v = *f.viewer;
+  qv::Viewer& v = f.v;
   qv::ResetHistory(v);
   for (int i = 0; i <= 32; ++i) {
     v.doc.CurrentPath = "C:\\D" + std::to_string(i) + ".HTM";
@@ -36,7 +36,7 @@ TEST(NavHistory, ThirtyThreeDocumentsOverwriteTheOldest) {
 
 TEST(NavHistory, BackspaceOnAnEmptyRingOnlyMovesTheView) {
   NavFixture f;
-  qv::Viewer& v = *f.viewer;
+  qv::Viewer& v = f.v;
   qv::ResetHistory(v);
   v.doc.CurrentPath = "C:\\X.HTM";
   for (int i = 1; i <= 32; ++i) {
@@ -53,7 +53,7 @@ TEST(NavHistory, BackspaceOnAnEmptyRingOnlyMovesTheView) {
 
 TEST(NavHistory, PositionEntriesKeepTheDocumentAndTheWholeLine) {
   NavFixture f;
-  qv::Viewer& v = *f.viewer;
+  qv::Viewer& v = f.v;
   qv::ResetHistory(v);
   v.doc.CurrentPath = "C:\\SAME.HTM";
   v.lines.TopLine = 40;
@@ -80,20 +80,20 @@ TEST(NavHistory, PositionEntriesKeepTheDocumentAndTheWholeLine) {
 TEST(NavHistory, GoingBackChangesIntoTheDocumentsDirectory) {
   NavFixture f;
   f.Write("sub/p.htm", "x");
-  qv::Viewer& v = *f.viewer;
+  qv::Viewer& v = f.v;
   qv::ResetHistory(v);
   v.doc.CurrentPath = f.dosDir + "\\SUB\\P.HTM";
   qv::PushDocument(v);
   v.doc.CurrentPath = "C:\\ELSEWHERE.HTM";
   qv::GoBack(v);
-  EXPECT_EQ(f.pc->CurrentDirectory(), f.dosDir + "\\SUB");
+  EXPECT_EQ(f.pc.CurrentDirectory(), f.dosDir + "\\SUB");
   EXPECT_EQ(v.doc.CurrentPath, f.dosDir + "\\SUB\\P.HTM");
 
   // A directory that is gone leaves the current one and still names the path.
   v.doc.CurrentPath = "C:\\NO_SUCH_DIR_QV\\A.HTM";
   qv::PushDocument(v);
   qv::GoBack(v);
-  EXPECT_EQ(f.pc->CurrentDirectory(), f.dosDir + "\\SUB");
+  EXPECT_EQ(f.pc.CurrentDirectory(), f.dosDir + "\\SUB");
   EXPECT_EQ(v.doc.CurrentPath, "C:\\NO_SUCH_DIR_QV\\A.HTM");
 }
 
@@ -117,7 +117,7 @@ TEST(NavHistory, BackAndForwardThroughThreePages) {
   f.Key(27);
   EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0);
   // An extended key is two reads: snapshots 0 and 1 both show A at its top.
-  const auto& s = f.backend->snapshots;
+  const auto& s = f.snapshots;
   ASSERT_EQ(s.size(), 9u);
   auto shows = [&](size_t i, const char* title) {
     return s[i].rows[0].find(title) != std::string::npos;

@@ -53,35 +53,35 @@ TEST(NavLineEditor, KeyCases) {
   };
   for (const NavEditCase& c : cases) {
     NavFixture f;
-    qv::Viewer& v = *f.viewer;
-    f.pc->SetCursorPosition(12, 1);
-    f.Keys(c.keys);
+    qv::Viewer& v = f.v;
+    f.pc.SetCursorPosition(12, 1);
+    f.Type(c.keys);
     std::string text = c.text;
     qv::EditLine(v, text);
     EXPECT_EQ(text, c.cancelled ? c.text : c.result) << c.name;
     EXPECT_EQ(v.editor.EditCancelled, c.cancelled) << c.name;
-    EXPECT_TRUE(f.backend->keys.empty()) << c.name;
+    EXPECT_TRUE(f.backend.keys.empty()) << c.name;
   }
 }
 
 TEST(NavLineEditor, FieldIsDrawnWhereTheScreenShowsIt) {
   for (bool mono : {false, true}) {
     NavFixture f(25, mono);
-    qv::Viewer& v = *f.viewer;
+    qv::Viewer& v = f.v;
     v.editor.EditAttr = 0x1E;
-    f.pc->SetCursorPosition(12, 1);
-    f.Keys(kRight + "\x1b");
+    f.pc.SetCursorPosition(12, 1);
+    f.Type(kRight + "\x1b");
     std::string text = std::string(90, 'w');
     qv::EditLine(v, text);
-    qv::ScreenReader screen{*f.pc};
+    qv::ScreenReader screen{f.pc};
     // Row 1 from column 12 (0-based) to the end holds the text's first 68.
     EXPECT_EQ(screen.Row(1).substr(12), std::string(68, 'w')) << mono;
     EXPECT_EQ(screen.Attr(12, 1), 0x1E) << mono;
     EXPECT_EQ(screen.Attr(79, 1), 0x1E) << mono;
     EXPECT_NE(screen.Attr(11, 1), 0x1E) << mono;
     // The cursor sat on position 2 of the field while the last key was read.
-    EXPECT_EQ(f.pc->PeekByte(0x40, 0x50), 13) << mono;
-    EXPECT_EQ(f.pc->PeekByte(0x40, 0x51), 1) << mono;
+    EXPECT_EQ(f.pc.PeekByte(0x40, 0x50), 13) << mono;
+    EXPECT_EQ(f.pc.PeekByte(0x40, 0x51), 1) << mono;
   }
 }
 
@@ -93,14 +93,14 @@ TEST(NavLineEditor, FieldRunsToTheEndOfARowOfAnyWidth) {
   };
   for (Case c : {Case{40, 28, 27}, Case{64, 52, 51}, Case{120, 108, 53}, Case{240, 228, 53}}) {
     NavFixture f(25, false, c.cols);
-    qv::Viewer& v = *f.viewer;
+    qv::Viewer& v = f.v;
     v.editor.EditAttr = 0x1E;
-    f.pc->SetCursorPosition(12, 1);
-    f.Keys(Times("q", 300) + "\r");
+    f.pc.SetCursorPosition(12, 1);
+    f.Type(Times("q", 300) + "\r");
     std::string text = std::string(300, 'w');
     qv::EditLine(v, text);
     EXPECT_EQ(text, std::string(size_t(c.typed), 'q')) << c.cols;
-    qv::ScreenReader screen{*f.pc};
+    qv::ScreenReader screen{f.pc};
     ASSERT_EQ(int(screen.Row(1).size()), c.cols);
     EXPECT_EQ(screen.Row(1).substr(12), std::string(size_t(c.typed), 'q') +
                                             std::string(size_t(c.shown - c.typed), ' '))
@@ -109,16 +109,16 @@ TEST(NavLineEditor, FieldRunsToTheEndOfARowOfAnyWidth) {
     // Nothing ran over into the next row.
     EXPECT_NE(screen.Attr(0, 2), 0x1E) << c.cols;
     // The cursor stayed inside the field.
-    EXPECT_LT(f.pc->PeekByte(0x40, 0x50), c.cols) << c.cols;
+    EXPECT_LT(f.pc.PeekByte(0x40, 0x50), c.cols) << c.cols;
   }
 }
 
 TEST(NavLineEditor, PutFieldFillsToColumn80AndTrimmedLength) {
   NavFixture f;
-  qv::Viewer& v = *f.viewer;
+  qv::Viewer& v = f.v;
   v.editor.EditAttr = 0x0142;  // only the low byte is the attribute
   qv::PutField(v, 75, 3, "abcdefghij");
-  qv::ScreenReader screen{*f.pc};
+  qv::ScreenReader screen{f.pc};
   EXPECT_EQ(screen.Row(2).substr(74), "abcdef");
   EXPECT_EQ(screen.Attr(74, 2), 0x42);
   qv::PutField(v, 78, 4, "x");

@@ -38,9 +38,9 @@ TEST(NavFollowLink, SchemesAndLocalTargets) {
     f.Write("doc/sub/page.htm", "p");
     f.Write("doc/sub/index.html", "i");
     f.Write("top.htm", "t");
-    qv::Viewer& v = *f.viewer;
+    qv::Viewer& v = f.v;
     f.SetUpLikeStart();
-    ASSERT_EQ(f.pc->ChangeDirectory(f.dosDir + "\\DOC"), 0);
+    ASSERT_EQ(f.pc.ChangeDirectory(f.dosDir + "\\DOC"), 0);
     v.doc.CurrentPath = "C:\\FROM.HTM";
     v.lines.TopLine = 12;
     v.settings.BeginPos = 100;
@@ -56,9 +56,9 @@ TEST(NavFollowLink, SchemesAndLocalTargets) {
       EXPECT_EQ(v.history.HistoryPos, 0) << c.target;
       EXPECT_EQ(v.settings.PieceLen, 5) << c.target;
       std::string shown = "Cannot access file " + full(c.message.substr(19));
-      EXPECT_EQ(navtest::NavTrim(qv::ScreenReader{*f.pc}.Row(23)), shown.substr(0, 80))
+      EXPECT_EQ(qvtest::Trim(qv::ScreenReader{f.pc}.Row(23)), shown.substr(0, 80))
           << c.target;
-      EXPECT_TRUE(f.backend->keys.empty()) << c.target;
+      EXPECT_TRUE(f.backend.keys.empty()) << c.target;
     } else {
       EXPECT_EQ(v.doc.CurrentPath, full(c.path)) << c.target;
       EXPECT_EQ(v.lines.TopLine, 0) << c.target;
@@ -70,50 +70,50 @@ TEST(NavFollowLink, SchemesAndLocalTargets) {
       EXPECT_EQ(v.settings.BeginPos, 0) << c.target;
       EXPECT_EQ(v.settings.PieceLen, qv::DefaultPieceLen) << c.target;
     }
-    EXPECT_EQ(f.pc->CurrentDirectory(), c.cwd.empty() ? f.dosDir : full(c.cwd)) << c.target;
+    EXPECT_EQ(f.pc.CurrentDirectory(), c.cwd.empty() ? f.dosDir : full(c.cwd)) << c.target;
   }
 }
 
 TEST(NavFollowLink, FileSchemeForms) {
   NavFixture f;
   f.Write("doc/a.htm", "a");
-  qv::Viewer& v = *f.viewer;
+  qv::Viewer& v = f.v;
   f.SetUpLikeStart();
   std::string fwd = f.dosDir + "\\DOC\\A.HTM";
   for (char& c : fwd)
     if (c == '\\') c = '/';
   qv::FollowLink(v, "FILE://" + fwd);
   EXPECT_EQ(v.doc.CurrentPath, f.dosDir + "\\DOC\\A.HTM");
-  EXPECT_EQ(f.pc->CurrentDirectory(), f.dosDir + "\\DOC");
+  EXPECT_EQ(f.pc.CurrentDirectory(), f.dosDir + "\\DOC");
 
   // Three slashes keep one leading backslash before the drive: no such file.
   f.Key(27);
   v.doc.CurrentPath = "C:\\FROM.HTM";
   qv::FollowLink(v, "file:///" + fwd);
   EXPECT_EQ(v.doc.CurrentPath, "C:\\FROM.HTM");
-  EXPECT_EQ(navtest::NavTrim(qv::ScreenReader{*f.pc}.Row(23)).rfind("Cannot access file C:\\C:", 0), 0u);
+  EXPECT_EQ(qvtest::Trim(qv::ScreenReader{f.pc}.Row(23)).rfind("Cannot access file C:\\C:", 0), 0u);
 }
 
 TEST(NavFollowLink, DirTargetsWriteAListing) {
   NavFixture f;
   f.Write("doc/sub/x.htm", "x");
-  qv::Viewer& v = *f.viewer;
+  qv::Viewer& v = f.v;
   f.SetUpLikeStart();
   qv::FollowLink(v, "DIR://" + f.dosDir + "\\DOC\\SUB");
   EXPECT_EQ(v.doc.CurrentPath, f.Private() + "\\qnl_tmp.htm");
-  EXPECT_EQ(f.pc->CurrentDirectory(), f.dosDir + "\\DOC\\SUB");
+  EXPECT_EQ(f.pc.CurrentDirectory(), f.dosDir + "\\DOC\\SUB");
   EXPECT_TRUE(v.doc.TempListingMade);
   EXPECT_NE(NavFixture::Read(f.PrivateHost() + "/qnl_tmp.htm").find(">X.HTM</A>"), std::string::npos);
   // A directory that cannot be made current lists the one that stayed.
   qv::FollowLink(v, "dir://C:\\NO_SUCH_DIR_QV");
-  EXPECT_EQ(f.pc->CurrentDirectory(), f.dosDir + "\\DOC\\SUB");
+  EXPECT_EQ(f.pc.CurrentDirectory(), f.dosDir + "\\DOC\\SUB");
   EXPECT_EQ(v.history.HistoryPos, 2);
 }
 
 TEST(NavFollowLink, RestrictedModeDoesNothing) {
   NavFixture f;
   f.Write("a.htm", "a");
-  qv::Viewer& v = *f.viewer;
+  qv::Viewer& v = f.v;
   f.SetUpLikeStart();
   v.settings.RestrictedMode = true;
   v.doc.CurrentPath = "C:\\FROM.HTM";
@@ -123,13 +123,13 @@ TEST(NavFollowLink, RestrictedModeDoesNothing) {
     EXPECT_EQ(v.history.HistoryPos, 0) << t;
     EXPECT_FALSE(v.doc.TempListingMade) << t;
   }
-  EXPECT_EQ(f.backend->bells, 0);
+  EXPECT_EQ(f.backend.bells, 0);
 }
 
 // A network page's history entry names the page left, as it was.
 TEST(NavFollowLink, NetworkBaseDoesNotBendTheHistory) {
   NavFixture f;
-  qv::Viewer& v = *f.viewer;
+  qv::Viewer& v = f.v;
   f.SetUpLikeStart();
   v.doc.CurrentPath = "C:\\LOCAL.HTM";
   qv::FollowLink(v, "http://host/dir/page.htm");

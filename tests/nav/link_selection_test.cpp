@@ -36,7 +36,7 @@ TEST(NavFollowSelected, TargetExtraction) {
     f.Key(27);  // cancels the prompt
     f.Key(27);
     EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0) << c.name;
-    const auto& s = f.backend->snapshots;
+    const auto& s = f.snapshots;
     ASSERT_EQ(s.size(), 3u) << c.name;
     EXPECT_EQ(s[1].rows[1], "Anchor text:" + c.target) << c.name;
     EXPECT_EQ(uint8_t(s[1].statusAttrs[0]), 0x3F) << c.name;
@@ -60,7 +60,7 @@ TEST(NavFollowSelected, SelectionCountsTagsFromTheTopLine) {
   f.Key(13);  // the second link from line 1 is the third tag
   f.Key(27);
   EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0);
-  const auto& s = f.backend->snapshots;
+  const auto& s = f.snapshots;
   ASSERT_EQ(s.size(), 8u);
   EXPECT_EQ(s[2].currentPath, f.dosDir + "\\SECOND.HTM");
   EXPECT_EQ(s[5].topLine, 1);
@@ -82,11 +82,11 @@ TEST(NavFollowSelected, LinksOutOfViewBeep) {
   f.Key(13);  // the first link, on the last text row, is followed
   f.Key(27);
   EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0);
-  const auto& s = f.backend->snapshots;
+  const auto& s = f.snapshots;
   ASSERT_EQ(s.size(), 7u);
-  EXPECT_EQ(s[5].currentPath, f.pc->ExpandPath(f.dir + "/a.htm"));
+  EXPECT_EQ(s[5].currentPath, f.pc.ExpandPath(f.dir + "/a.htm"));
   EXPECT_EQ(s[6].currentPath, f.dosDir + "\\B.HTM");
-  EXPECT_EQ(f.backend->bells, 2);
+  EXPECT_EQ(f.backend.bells, 2);
   EXPECT_EQ(s[5].historyPos, 0);
 }
 
@@ -104,7 +104,7 @@ TEST(NavFollowSelected, AnchorInThePageAndBack) {
   f.Key(8);
   f.Key(27);
   EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0);
-  const auto& s = f.backend->snapshots;
+  const auto& s = f.snapshots;
   ASSERT_EQ(s.size(), 7u);
   EXPECT_EQ(s[1].topLine, 42);
   EXPECT_EQ(s[1].historyPos, 1);
@@ -131,7 +131,7 @@ TEST(NavFollowSelected, FragmentOfAnotherPage) {
   f.Key(' ');
   f.Key(27);
   EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0);
-  const auto& s = f.backend->snapshots;
+  const auto& s = f.snapshots;
   ASSERT_EQ(s.size(), 6u);
   EXPECT_EQ(s[1].currentPath, f.dosDir + "\\B.HTM");
   EXPECT_EQ(s[1].topLine, 30);
@@ -154,12 +154,12 @@ TEST(NavFollowSelected, FailedFollowKeepsNoFragment) {
   f.Key(8);   // back to z: no "String not found:" there
   f.Key(27);
   EXPECT_EQ(f.Run({f.dir + "/z.htm"}), 0);
-  const auto& s = f.backend->snapshots;
+  const auto& s = f.snapshots;
   ASSERT_EQ(s.size(), 5u);
   EXPECT_EQ(s[2].rows[23].rfind("Cannot access file " + f.dosDir + "\\MISSING.HTM", 0), 0u);
   EXPECT_NE(s[4].rows[0].find("Page Z"), std::string::npos);
   EXPECT_EQ(s[4].rows[23], "");
-  EXPECT_TRUE(f.viewer->doc.PendingFragment.empty());
+  EXPECT_TRUE(f.v.doc.PendingFragment.empty());
 }
 
 TEST(NavFollowSelected, AddressPromptEditedAndCancelled) {
@@ -170,19 +170,19 @@ TEST(NavFollowSelected, AddressPromptEditedAndCancelled) {
   f.Ext(61);          // F3 offers the current path...
   f.Key(27);          // ...Esc: nothing happens
   f.Key(10);          // Ctrl-Enter offers b.htm...
-  f.Keys("c.htm\r");  // ...typing replaces it
+  f.Type("c.htm\r");  // ...typing replaces it
   f.Key(8);
   f.Key(10);
   f.Ext(79);          // End, then edit the offered target's tail
-  f.Keys("\b\b\b\b\bc.htm\r");
+  f.Type("\b\b\b\b\bc.htm\r");
   f.Key(8);
   f.Ext(61);
-  f.Keys("b.htm\r");
+  f.Type("b.htm\r");
   f.Key(27);
   EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0);
-  const auto& s = f.backend->snapshots;
+  const auto& s = f.snapshots;
   ASSERT_EQ(s.size(), 35u);
-  const std::string start = f.pc->ExpandPath(f.dir + "/a.htm");
+  const std::string start = f.pc.ExpandPath(f.dir + "/a.htm");
   EXPECT_EQ(s[2].rows[1], "Anchor text:" + start);
   EXPECT_EQ(s[3].currentPath, start);
   EXPECT_EQ(s[4].rows[1], "Anchor text:b.htm");
@@ -205,15 +205,15 @@ TEST(NavFollowSelected, RestrictedModeKeepsInPageAnchors) {
   f.Key(9);
   f.Key(13);  // #end: works
   f.Ext(61);  // F3: the prompt, then nothing
-  f.Keys("b.htm\r");
+  f.Type("b.htm\r");
   f.Key(27);
   EXPECT_EQ(f.Run({"-R", f.dir + "/a.htm"}), 0);
-  const auto& s = f.backend->snapshots;
-  EXPECT_EQ(s[1].currentPath, f.pc->ExpandPath(f.dir + "/a.htm"));
+  const auto& s = f.snapshots;
+  EXPECT_EQ(s[1].currentPath, f.pc.ExpandPath(f.dir + "/a.htm"));
   EXPECT_EQ(s[3].topLine, 41);
   EXPECT_EQ(s.back().currentPath, s[1].currentPath);
   EXPECT_EQ(s.back().topLine, 41);
-  EXPECT_EQ(f.backend->bells, 0);
+  EXPECT_EQ(f.backend.bells, 0);
 }
 
 }  // namespace

@@ -17,16 +17,16 @@ TEST(NavSearch, FindMissAndAgain) {
   lines[30] = "needle and needle again";
   lines[50] = "NEE DLE";
   f.Write("a.htm", NavLines(lines));
-  f.Keys(F7("needle"));  // reads: 0, 41h, six letters, Enter
-  f.Keys(kShiftF7);      // line 30; its second match is skipped next
-  f.Keys(kShiftF7);      // line 50, blanks between the letters
-  f.Keys(kShiftF7);      // nothing after line 50: message
+  f.Type(F7("needle"));  // reads: 0, 41h, six letters, Enter
+  f.Type(kShiftF7);      // line 30; its second match is skipped next
+  f.Type(kShiftF7);      // line 50, blanks between the letters
+  f.Type(kShiftF7);      // nothing after line 50: message
   f.Key(' ');
-  f.Keys(F7("Zz Top"));
+  f.Type(F7("Zz Top"));
   f.Key(' ');
   f.Key(27);
   EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0);
-  const auto& s = f.backend->snapshots;
+  const auto& s = f.snapshots;
   ASSERT_EQ(s.size(), 27u);
   // While the prompt reads its line, the status row shows it.
   EXPECT_EQ(s[4].rows[1], "Search string:ne");
@@ -45,12 +45,12 @@ TEST(NavSearch, EmptyPatternsMatchAtTheirStart) {
   NavFixture f;
   std::vector<std::string> lines(40, "row");
   f.Write("a.htm", NavLines(lines));
-  f.Keys(std::string("\0\x51", 2));  // PgDn
-  f.Keys(F7(""));                     // F7 with an empty line keeps the top line
-  f.Keys(kShiftF7);                   // Shift-F7 with SearchText empty: one line down
+  f.Type(std::string("\0\x51", 2));  // PgDn
+  f.Type(F7(""));                     // F7 with an empty line keeps the top line
+  f.Type(kShiftF7);                   // Shift-F7 with SearchText empty: one line down
   f.Key(27);
   EXPECT_EQ(f.Run({f.dir + "/a.htm"}), 0);
-  const auto& s = f.backend->snapshots;
+  const auto& s = f.snapshots;
   ASSERT_EQ(s.size(), 8u);
   EXPECT_EQ(s[2].topLine, 21);
   EXPECT_EQ(s[5].topLine, 21);
@@ -61,7 +61,7 @@ TEST(NavSearch, EmptyPatternsMatchAtTheirStart) {
 // the later of two lines that share a start.
 TEST(NavSearch, FindAndShowPicksTheLastLineStartingAtOrBeforeTheMatch) {
   NavFixture f;
-  qv::Viewer& v = *f.viewer;
+  qv::Viewer& v = f.v;
   f.SetUpLikeStart();
   std::string doc = "aaaa bbbb cccc dddd";
   f.Write("d.txt", doc);
@@ -91,7 +91,7 @@ TEST(NavSearch, FindAndShowPicksTheLastLineStartingAtOrBeforeTheMatch) {
 // again from there has no next line to start from.
 TEST(NavSearch, MatchOnTheLastSlotOfALongTable) {
   NavFixture f;
-  qv::Viewer& v = *f.viewer;
+  qv::Viewer& v = f.v;
   f.SetUpLikeStart();
   std::string doc = std::string(99990, 'x') + "needle";
   f.Write("d.txt", doc);

@@ -172,13 +172,13 @@ TEST_F(PlatformCores, CgroupLimitsUpTheTree) {
 // The machine asks its backend; the host's answer lies within the
 // process's affinity.
 TEST_F(PlatformCores, MachineReportsFreeCores) {
-  b->coresFree = 3;
-  EXPECT_EQ(pc->CoresFree(), 3u);
-  b->coresFree = 0;
+  b.coresFree = 3;
+  EXPECT_EQ(pc.CoresFree(), 3u);
+  b.coresFree = 0;
   cpu_set_t set;
   CPU_ZERO(&set);
   ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
-  const unsigned host = pc->CoresFree();
+  const unsigned host = pc.CoresFree();
   EXPECT_GE(host, 1u);
   EXPECT_LE(host, unsigned(CPU_COUNT(&set)));
 }

@@ -20,22 +20,22 @@ TEST_F(PlatformRead, ReadsOffALineGiveTheSameBytesAndCounts) {
   const Case cases[] = {{0x20000, 16384}, {0x20010, 16384}, {0x20001, 40000},
                         {0x20010, 1000},  {0x20023, 65535}, {0x20010, 16384}};
   for (const Case& c : cases) {
-    int h = pc->OpenFile(Dos("big.bin"), 0);
+    int h = pc.OpenFile(Dos("big.bin"), 0);
     ASSERT_GE(h, 5);
-    ASSERT_EQ(pc->SeekFile(h, 10000), 0);
-    uint8_t* to = pc->Linear(c.linear);
+    ASSERT_EQ(pc.SeekFile(h, 10000), 0);
+    uint8_t* to = pc.Linear(c.linear);
     const int32_t want = std::min<int32_t>(c.count, int32_t(content.size()) - 10000);
-    EXPECT_EQ(pc->ReadFile(h, to, c.count), want) << c.linear << " " << c.count;
+    EXPECT_EQ(pc.ReadFile(h, to, c.count), want) << c.linear << " " << c.count;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(to), size_t(want)),
               content.substr(10000, size_t(want)))
         << c.linear << " " << c.count;
     // The position moved by what was read.
     uint8_t next = 0;
-    EXPECT_EQ(pc->ReadFile(h, &next, 1), want < c.count ? 0 : 1);
+    EXPECT_EQ(pc.ReadFile(h, &next, 1), want < c.count ? 0 : 1);
     if (want == c.count) {
       EXPECT_EQ(char(next), content[size_t(10000 + want)]);
     }
-    pc->CloseFile(h);
+    pc.CloseFile(h);
   }
 }
 

@@ -37,7 +37,7 @@ TEST_F(PlatformResolve, NamesDifferingOnlyInCaseFallThroughInOrder) {
       {Dos("DIR-AL~2/TWO.TXT"), Host("dir-alpha-y/two.txt"), 0},
       {Dos("DIR-AL~1/TWO.TXT"), "", qv::DosErrFileNotFound},
   };
-  ExpectResolutions(*pc, cases);
+  ExpectResolutions(pc, cases);
 }
 
 // Waits until the directory has been still long enough for a listing of it
@@ -60,14 +60,14 @@ TEST_F(PlatformResolve, KeptListingsNeverHideAChange) {
   auto resolves = [&](const std::string& dos, const std::string& rel) {
     std::string host;
     int err = 0;
-    bool ok = pc->ResolvePath(dos, host, err);
+    bool ok = pc.ResolvePath(dos, host, err);
     EXPECT_TRUE(ok) << dos;
     EXPECT_EQ(host, Host(rel)) << dos;
   };
   auto missing = [&](const std::string& dos) {
     std::string host;
     int err = 0;
-    EXPECT_FALSE(pc->ResolvePath(dos, host, err)) << dos;
+    EXPECT_FALSE(pc.ResolvePath(dos, host, err)) << dos;
   };
   // A directory changing right now: a file made by the host between two
   // resolutions is found by the second.
@@ -108,16 +108,16 @@ TEST_F(PlatformResolve, KeptListingsNeverHideAChange) {
   resolves(Dos("rename/b.txt"), "rename/B.Txt");
 
   missing(Dos("own/D.TXT"));
-  int h = pc->CreateFile(Dos("own/D.TXT"));
+  int h = pc.CreateFile(Dos("own/D.TXT"));
   ASSERT_GE(h, 5);
-  pc->CloseFile(h);
+  pc.CloseFile(h);
   resolves(Dos("own/D.TXT"), "own/d.txt");
-  ASSERT_EQ(pc->RunHostCommand("mv '" + Host("own/d.txt") + "' '" + Host("own/e.txt") + "'"), 0);
+  ASSERT_EQ(pc.RunHostCommand("mv '" + Host("own/d.txt") + "' '" + Host("own/e.txt") + "'"), 0);
   missing(Dos("own/D.TXT"));
   resolves(Dos("own/E.TXT"), "own/e.txt");
   qv::FindRecord rec;
   std::string found;
-  for (int r = pc->FindFirst(Dos("own/*.TXT"), 0, rec); r == 0; r = pc->FindNext(rec))
+  for (int r = pc.FindFirst(Dos("own/*.TXT"), 0, rec); r == 0; r = pc.FindNext(rec))
     found += rec.name + " ";
   EXPECT_EQ(found, "E.TXT X.TXT ");
 }

@@ -44,18 +44,18 @@ TEST_F(PlatformSpecialFiles, FifosDevicesAndSocketsAreNotFound) {
               for (const std::string& name : names) {
                 if (name == "sock.htm" && addr.sun_path[0] == 0) continue;
                 for (int mode : {0, 1, 2})
-                  ok = Expect(pc->OpenFile(Dos(name), mode), -qv::DosErrFileNotFound,
+                  ok = Expect(pc.OpenFile(Dos(name), mode), -qv::DosErrFileNotFound,
                               name + " mode " + std::to_string(mode)) && ok;
                 // the alias and a spelling ignoring case lead to the same
-                ok = Expect(pc->OpenFile(Dos(qv::DosAliasOf(name)), 0), -qv::DosErrFileNotFound,
+                ok = Expect(pc.OpenFile(Dos(qv::DosAliasOf(name)), 0), -qv::DosErrFileNotFound,
                             name + " by its alias") && ok;
-                ok = Expect(pc->CreateFile(Dos(name)), -qv::DosErrAccessDenied,
+                ok = Expect(pc.CreateFile(Dos(name)), -qv::DosErrAccessDenied,
                             name + " created") && ok;
               }
-              const int h = pc->OpenFile(Dos("plain.htm"), 0);
+              const int h = pc.OpenFile(Dos("plain.htm"), 0);
               ok = Expect(h >= 5, true, "a regular file beside them") && ok;
               uint8_t b = 0;
-              ok = Expect(pc->ReadFile(h, &b, 1), 1, "read from it") && ok;
+              ok = Expect(pc.ReadFile(h, &b, 1), 1, "read from it") && ok;
               return ok;
             }),
             "");
@@ -64,7 +64,7 @@ TEST_F(PlatformSpecialFiles, FifosDevicesAndSocketsAreNotFound) {
   struct stat st {};
   ASSERT_EQ(lstat(Host("pipe.htm").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
-  EXPECT_EQ(pc->ChangeDirectory(Dos("pipe.htm")), -qv::DosErrPathNotFound);
+  EXPECT_EQ(pc.ChangeDirectory(Dos("pipe.htm")), -qv::DosErrPathNotFound);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "platform/machine.h"
 #include "platform/terminal_backend.h"
-#include "platform/test_backend.h"
+#include "rig.h"
 
 namespace {
 
@@ -141,12 +141,13 @@ TEST(PlatformAttributes, PcAttributesOntoTerminalColours) {
     EXPECT_EQ(qv::AttributeSequence(*c.caps, c.attr, c.blink), c.sgr) << std::hex << int(c.attr);
 }
 
-// A machine on the test backend with a painter that has taken it over.
+// The rig's machine with a painter for it.
 struct PainterRig {
-  std::unique_ptr<qv::Machine> pc = std::make_unique<qv::Machine>(std::make_unique<qv::TestBackend>());
+  qvtest::Rig rig;
+  qv::Machine& pc = rig.pc;
   qv::ScreenPainter painter{qv::AnsiCaps(16)};
   void Cell(int col, int row, uint8_t ch, uint8_t attr) {
-    pc->PokeWord(0xB800, uint16_t((row * 80 + col) * 2), uint16_t(ch | (attr << 8)));
+    pc.PokeWord(0xB800, uint16_t((row * 80 + col) * 2), uint16_t(ch | (attr << 8)));
   }
   static int Count(const std::string& s, const std::string& what) {
     int n = 0;
@@ -157,59 +158,59 @@ struct PainterRig {
 
 TEST(PlatformPainter, WritesOnlyChangedCellsAndKeepsUntouchedRows) {
   PainterRig rig;
-  rig.pc->ConsoleWrite("banner\r\n");
-  rig.pc->SetCursorPosition(0, 25);  // hidden
-  rig.painter.TakeOver(*rig.pc);
+  rig.pc.ConsoleWrite("banner\r\n");
+  rig.pc.SetCursorPosition(0, 25);  // hidden
+  rig.painter.TakeOver(rig.pc);
   // nothing changed since the take-over: no cell is written
-  std::string out = rig.painter.Paint(*rig.pc, 25, 80);
+  std::string out = rig.painter.Paint(rig.pc, 25, 80);
   EXPECT_EQ(out, "\x1b[?25l");
   rig.Cell(3, 5, 'A', 0x1F);
-  out = rig.painter.Paint(*rig.pc, 25, 80);
+  out = rig.painter.Paint(rig.pc, 25, 80);
   // the row became the program's: all its 80 cells are written once
   EXPECT_EQ(PainterRig::Count(out, "\x1b[6;1H"), 1);
   EXPECT_NE(out.find("\x1b[97m\x1b[44mA"), std::string::npos);
   EXPECT_EQ(PainterRig::Count(out, "\x1b[1;1H"), 0);  // the banner row is left alone
-  out = rig.painter.Paint(*rig.pc, 25, 80);
+  out = rig.painter.Paint(rig.pc, 25, 80);
   EXPECT_EQ(out, "");
   rig.Cell(10, 5, 0xC4, 0x1F);
   rig.Cell(11, 5, 0x01, 0x1F);
-  out = rig.painter.Paint(*rig.pc, 25, 80);
+  out = rig.painter.Paint(rig.pc, 25, 80);
   EXPECT_EQ(out, "\x1b[6;11H\x1b[0m\x1b[97m\x1b[44m─☺");
   // after a child program everything drawn is written again, untouched rows not
   rig.painter.Invalidate();
-  out = rig.painter.Paint(*rig.pc, 25, 80);
+  out = rig.painter.Paint(rig.pc, 25, 80);
   EXPECT_EQ(PainterRig::Count(out, "\x1b[6;1H"), 1);
   EXPECT_EQ(PainterRig::Count(out, "\x1b[1;1H"), 0);
   EXPECT_EQ(PainterRig::Count(out, "─☺"), 1);
   // switching blinking off shows bright backgrounds: those cells change
   rig.Cell(0, 7, 'B', 0x9F);
-  rig.painter.Paint(*rig.pc, 25, 80);
-  rig.pc->SelectBlink(false);
-  out = rig.painter.Paint(*rig.pc, 25, 80);
+  rig.painter.Paint(rig.pc, 25, 80);
+  rig.pc.SelectBlink(false);
+  out = rig.painter.Paint(rig.pc, 25, 80);
   EXPECT_EQ(out, "\x1b[8;1H\x1b[0m\x1b[97m\x1b[104mB");
 }
 
 TEST(PlatformPainter, ClipsToASmallerTerminalAndShowsTheCursor) {
   PainterRig rig;
-  rig.painter.TakeOver(*rig.pc);
+  rig.painter.TakeOver(rig.pc);
   for (int c = 0; c < 80; ++c) rig.Cell(c, 0, 'x', 0x07);
   for (int c = 0; c < 80; ++c) rig.Cell(c, 24, 'y', 0x07);
-  rig.pc->SetCursorPosition(5, 0);
-  std::string out = rig.painter.Paint(*rig.pc, 20, 40);
+  rig.pc.SetCursorPosition(5, 0);
+  std::string out = rig.painter.Paint(rig.pc, 20, 40);
   EXPECT_EQ(PainterRig::Count(out, "x"), 40);
   EXPECT_EQ(PainterRig::Count(out, "y"), 0);
   EXPECT_EQ(out.substr(out.size() - 12), "\x1b[1;6H\x1b[?25h");
   // the mode set clears the whole screen, the terminal's extra rows too
-  rig.pc->SetVideoMode(3);
+  rig.pc.SetVideoMode(3);
   rig.painter.ModeSet();
-  out = rig.painter.Paint(*rig.pc, 30, 80);
+  out = rig.painter.Paint(rig.pc, 30, 80);
   EXPECT_NE(out.find("\x1b[26;1H\x1b[0m\x1b[J"), std::string::npos);
   EXPECT_EQ(PainterRig::Count(out, "x"), 0);
   // a resize writes every drawn cell again and clears what lies outside
   for (int c = 0; c < 80; ++c) rig.Cell(c, 3, 'z', 0x07);
-  rig.painter.Paint(*rig.pc, 30, 80);
+  rig.painter.Paint(rig.pc, 30, 80);
   rig.painter.Resized();
-  out = rig.painter.Paint(*rig.pc, 30, 100);
+  out = rig.painter.Paint(rig.pc, 30, 100);
   EXPECT_EQ(PainterRig::Count(out, "z"), 80);
   EXPECT_NE(out.find("z\x1b[0m\x1b[K"), std::string::npos);
   EXPECT_NE(out.find("\x1b[26;1H\x1b[0m\x1b[J"), std::string::npos);
@@ -217,23 +218,23 @@ TEST(PlatformPainter, ClipsToASmallerTerminalAndShowsTheCursor) {
 
 TEST(PlatformPainter, ColumnsRightOfTheAdapterAreClearedOncePerDrawnRow) {
   PainterRig rig;
-  rig.pc->ConsoleWrite("banner\r\n");
-  rig.painter.TakeOver(*rig.pc);
+  rig.pc.ConsoleWrite("banner\r\n");
+  rig.painter.TakeOver(rig.pc);
   rig.Cell(0, 4, 'A', 0x1F);
   // 84 columns of terminal for 80 of adapter: the drawn row is cleared
   // from column 81 on, in the terminal's own colours; the banner row not.
-  std::string out = rig.painter.Paint(*rig.pc, 25, 84);
+  std::string out = rig.painter.Paint(rig.pc, 25, 84);
   EXPECT_EQ(PainterRig::Count(out, "\x1b[0m\x1b[K"), 1);
   EXPECT_EQ(PainterRig::Count(out, "\x1b[1;81H"), 0);
   rig.Cell(1, 4, 'B', 0x1F);
-  out = rig.painter.Paint(*rig.pc, 25, 84);
+  out = rig.painter.Paint(rig.pc, 25, 84);
   EXPECT_EQ(PainterRig::Count(out, "\x1b[K"), 0);
 }
 
 TEST(PlatformPainter, AResizedAdapterKeepsTheRowsItHasNotDrawn) {
-  auto owned = std::make_unique<qv::TestBackend>(25, false, 80);
-  qv::TestBackend& tb = *owned;
-  qv::Machine pc(std::move(owned));
+  qvtest::Rig rig({.rows = 25, .cols = 80});
+  qv::TestBackend& tb = rig.backend;
+  qv::Machine& pc = rig.pc;
   qv::ScreenPainter painter{qv::AnsiCaps(16)};
   pc.ConsoleWrite("kept row\r\n");
   painter.TakeOver(pc);
@@ -254,21 +255,21 @@ TEST(PlatformPainter, AResizedAdapterKeepsTheRowsItHasNotDrawn) {
 
 TEST(PlatformPainter, AViewClearedAllOverIsLeftInTheTerminalsColours) {
   PainterRig rig;
-  rig.painter.TakeOver(*rig.pc);
+  rig.painter.TakeOver(rig.pc);
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c) rig.Cell(c, r, 'p', 0x1F);
-  rig.painter.Paint(*rig.pc, 25, 80);
+  rig.painter.Paint(rig.pc, 25, 80);
   // The shutdown's clear: NUL in 07h everywhere.
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c) rig.Cell(c, r, 0x00, 0x07);
-  std::string out = rig.painter.Paint(*rig.pc, 25, 80);
+  std::string out = rig.painter.Paint(rig.pc, 25, 80);
   EXPECT_EQ(PainterRig::Count(out, "\x1b[0m\x1b[K"), 25);
   EXPECT_EQ(out.find("\x1b[37m"), std::string::npos);
   EXPECT_EQ(out.find("\x1b[40m"), std::string::npos);
-  EXPECT_EQ(rig.painter.Paint(*rig.pc, 25, 80), "");
+  EXPECT_EQ(rig.painter.Paint(rig.pc, 25, 80), "");
   // A page with one cell of text keeps its blanks in the PC's colours.
   rig.Cell(0, 3, 'x', 0x07);
-  out = rig.painter.Paint(*rig.pc, 25, 80);
+  out = rig.painter.Paint(rig.pc, 25, 80);
   EXPECT_NE(out.find("\x1b[37m\x1b[40m"), std::string::npos);
   EXPECT_EQ(PainterRig::Count(out, "\x1b[K"), 0);
 }
@@ -288,14 +289,15 @@ TEST(PlatformPainter, ReleaseLeavesTheCursorForTheShell) {
   };
   for (const Case& c : cases) {
     PainterRig rig;
-    rig.painter.TakeOver(*rig.pc);
-    rig.pc->SetCursorPosition(uint8_t(c.col), uint8_t(c.row));
-    EXPECT_EQ(rig.painter.Release(*rig.pc, c.termRows, 80), "\x1b[0m" + c.tail) << c.row;
+    rig.painter.TakeOver(rig.pc);
+    rig.pc.SetCursorPosition(uint8_t(c.col), uint8_t(c.row));
+    EXPECT_EQ(rig.painter.Release(rig.pc, c.termRows, 80), "\x1b[0m" + c.tail) << c.row;
   }
 }
 
 TEST(PlatformPainter, MonochromeShowsInvisibleCellsBlank) {
-  qv::Machine pc(std::make_unique<qv::TestBackend>(25, true));
+  qvtest::Rig rig({.mono = true});
+  qv::Machine& pc = rig.pc;
   qv::TerminalCaps caps = qv::AnsiCaps(2);
   caps.monochrome = true;
   qv::ScreenPainter painter(caps);

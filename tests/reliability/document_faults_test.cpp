@@ -37,21 +37,21 @@ TEST(ReliabilityDocument, ChangedWhileShownEndsCleanly) {
   for (const ChangeCase& c : cases) {
     SCOPED_TRACE(c.name);
     Program prog;
-    std::string doc = prog.Doc("long.txt", LongText(60000));
-    prog.backend->beforeKey = [&](int n) { if (n == c.atKey) c.change(doc); };
+    std::string doc = prog.Write("long.txt", LongText(60000));
+    prog.backend.beforeKey = [&](int n) { if (n == c.atKey) c.change(doc); };
     prog.Keys({kPgDn, kPgDn, kEnd, kPgUp, kUp, kHome, kDown, kPgDn, kF8, kTab, kF4, kEsc, kEsc});
     int code = -1;
     // The export after the change may fail with a message that takes the
     // first Esc; the second ends the program.
-    EXPECT_TRUE(prog.Run({doc}, &code));
+    EXPECT_TRUE(prog.RunToEnd({doc}, &code));
     EXPECT_EQ(code, 0);
-    EXPECT_FALSE(prog.backend->takenOver);
+    EXPECT_FALSE(prog.backend.takenOver);
   }
 }
 
 TEST(ReliabilityDocument, UnopenableDocumentsShowTheNotFoundPage) {
   Program prog;
-  std::string file = prog.Doc("plain.htm", "x");
+  std::string file = prog.Write("plain.htm", "x");
   fs::create_directories(prog.dir + "/adir");
   const std::vector<std::pair<const char*, std::string>> cases = {
       {"a directory", prog.dir + "/adir"},
@@ -63,19 +63,19 @@ TEST(ReliabilityDocument, UnopenableDocumentsShowTheNotFoundPage) {
     Program p;
     p.Keys({kPgDn, kEnd, kF8, kEsc});
     int code = -1;
-    EXPECT_TRUE(p.Run({path}, &code));
+    EXPECT_TRUE(p.RunToEnd({path}, &code));
     EXPECT_EQ(code, 0);
-    EXPECT_LE(p.v->doc.DocEnd, 0);
+    EXPECT_LE(p.v.doc.DocEnd, 0);
   }
 }
 
 TEST(ReliabilityDocument, UnreadableFileShowsNothingOfIt) {
   if (RunningAsRoot()) GTEST_SKIP() << "root reads a file of mode 000";
   Program prog;
-  std::string doc = prog.Doc("secret.htm", "SECRET TEXT");
+  std::string doc = prog.Write("secret.htm", "SECRET TEXT");
   fs::permissions(doc, fs::perms::none);
   prog.Keys({kEsc});
-  EXPECT_TRUE(prog.Run({doc}));
+  EXPECT_TRUE(prog.RunToEnd({doc}));
   EXPECT_EQ(prog.Screen().find("SECRET"), std::string::npos);
 }
 
@@ -92,18 +92,18 @@ TEST(ReliabilityDocument, TerminalClosingEndsTheProgram) {
   for (const auto& [what, keys] : cases) {
     SCOPED_TRACE(what);
     Program prog;
-    std::string doc = prog.Doc("page.htm", "<html><body><a href=\"x.htm\">x</a> text</body></html>");
+    std::string doc = prog.Write("page.htm", "<html><body><a href=\"x.htm\">x</a> text</body></html>");
     for (int k : keys) prog.Keys({k});
-    EXPECT_FALSE(prog.Run({doc}));
-    EXPECT_FALSE(prog.backend->takenOver) << "the terminal was not given back";
+    EXPECT_FALSE(prog.RunToEnd({doc}));
+    EXPECT_FALSE(prog.backend.takenOver) << "the terminal was not given back";
     int bytes = 0;
     for (int k : keys) bytes += k > 255 ? 2 : 1;
     // Every byte of the script, then the one read that found the end.
-    EXPECT_LE(prog.backend->reads, bytes + 1) << "key reads went on after the end";
+    EXPECT_LE(prog.backend.reads, bytes + 1) << "key reads went on after the end";
     // The colour table is not written back from a run that was cut off
     // halfway through the editor unless the editor was left.
-    std::string image = Program::Read(prog.programPath);
-    EXPECT_EQ(image.size(), 4000u + 8u + 256u);
+    std::string image = qvtest::ReadFile(prog.programPath);
+    EXPECT_EQ(image.size(), qvtest::ProgramFileBytes);
   }
 }
 
@@ -114,17 +114,17 @@ TEST(ReliabilityDocument, EndAskedDuringTheFullPassEndsThroughTheShutdown) {
   for (int lines : {12000, 120000}) {
     SCOPED_TRACE(lines);
     Program prog;
-    std::string doc = prog.Doc("long.txt", LongText(lines));
-    prog.backend->onRefresh = [&](const qv::Machine&) {
+    std::string doc = prog.Write("long.txt", LongText(lines));
+    prog.backend.onRefresh = [&](const qv::Machine&) {
       if (!qv::EndRequested()) qv::RequestEnd(SIGHUP);
     };
     prog.Keys({kPgDn, kEsc});
-    const bool ended = prog.Run({doc});
+    const bool ended = prog.RunToEnd({doc});
     qv::ForgetEndRequest();
     EXPECT_FALSE(ended) << "the run went on to its keys";
-    EXPECT_LT(prog.v->lines.LineCount, 1000) << "the pass went on";
-    EXPECT_EQ(prog.backend->reads, 0) << "a key was waited for";
-    EXPECT_FALSE(prog.backend->takenOver) << "the terminal was not given back";
+    EXPECT_LT(prog.v.lines.LineCount, 1000) << "the pass went on";
+    EXPECT_EQ(prog.backend.reads, 0) << "a key was waited for";
+    EXPECT_FALSE(prog.backend.takenOver) << "the terminal was not given back";
     EXPECT_EQ(prog.Row(2).find_first_not_of(" "), std::string::npos) << "the view was not cleared";
   }
 }

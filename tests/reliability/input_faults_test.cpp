@@ -28,13 +28,13 @@ TEST(ReliabilityInput, HostileExtensionFiles) {
   for (const auto& [what, text] : cases) {
     SCOPED_TRACE(what);
     Program prog;
-    Program::Write(prog.dir + "/prog/quenlow.ext", text);
-    std::string doc = prog.Doc("plain.htm", "<html><body>x</body></html>");
+    qvtest::WriteFile(prog.dir + "/prog/quenlow.ext", text);
+    std::string doc = prog.Write("plain.htm", "<html><body>x</body></html>");
     prog.Keys({kDown, kEsc});
     int code = -1;
-    EXPECT_TRUE(prog.Run({doc}, &code));
+    EXPECT_TRUE(prog.RunToEnd({doc}, &code));
     EXPECT_EQ(code, 0);
-    const qv::ExtTable& t = prog.v->ext;
+    const qv::ExtTable& t = prog.v.ext;
     ASSERT_GE(t.ExtCount, 0);
     ASSERT_LE(t.ExtCount, 50);
     for (int i = 0; i < t.ExtCount; ++i) {
@@ -43,11 +43,11 @@ TEST(ReliabilityInput, HostileExtensionFiles) {
     }
   }
   Program prog;
-  Program::Write(prog.dir + "/prog/quenlow.ext", longLines);
+  qvtest::WriteFile(prog.dir + "/prog/quenlow.ext", longLines);
   prog.Keys({kEsc});
-  EXPECT_TRUE(prog.Run({prog.Doc("a.htm", "x")}));
-  EXPECT_EQ(prog.v->ext.ExtCount, 50);
-  EXPECT_EQ(prog.v->ext.entries[0].command, std::string(60, 'c'));
+  EXPECT_TRUE(prog.RunToEnd({prog.Write("a.htm", "x")}));
+  EXPECT_EQ(prog.v.ext.ExtCount, 50);
+  EXPECT_EQ(prog.v.ext.entries[0].command, std::string(60, 'c'));
 }
 
 bool RoomFor(const std::string& dir, uintmax_t bytes) {
@@ -59,7 +59,7 @@ bool RoomFor(const std::string& dir, uintmax_t bytes) {
 // The line table as the run left it (the block is given back, not wiped).
 std::vector<int32_t> LineStartsLeft(Program& prog) {
   std::vector<int32_t> starts;
-  const uint8_t* e = prog.pc->At(prog.v->lines.block.seg, 0);
+  const uint8_t* e = prog.pc.At(prog.v.lines.block.seg, 0);
   for (int n = 0; n <= qv::MaxLines; ++n) {
     const uint8_t* x = e + 6 * (n + 1);
     starts.push_back(int32_t(uint32_t(x[0]) | uint32_t(x[1]) << 8 | uint32_t(x[2]) << 16 |
@@ -87,14 +87,14 @@ TEST(ReliabilityInput, SparseFilesBeyondTwoGigabytes) {
     SCOPED_TRACE(what);
     Program prog;
     if (!RoomFor(prog.dir, size)) GTEST_SKIP() << "no room for a sparse file";
-    std::string doc = prog.Doc("big.txt", "The first line of a huge text\nsecond line\n");
+    std::string doc = prog.Write("big.txt", "The first line of a huge text\nsecond line\n");
     fs::resize_file(doc, size);
     prog.Keys({kPgDn, kEnd, kPgDn, kPgUp, kHome, kEsc});
     int code = -1;
-    EXPECT_TRUE(prog.Run({doc}, &code));
+    EXPECT_TRUE(prog.RunToEnd({doc}, &code));
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(prog.v->doc.DocEnd, qv::DefaultPieceLen) << "the default piece of the first 2e9 bytes";
-    ExpectRealPositions(LineStartsLeft(prog), prog.v->doc.DocEnd);
+    EXPECT_EQ(prog.v.doc.DocEnd, qv::DefaultPieceLen) << "the default piece of the first 2e9 bytes";
+    ExpectRealPositions(LineStartsLeft(prog), prog.v.doc.DocEnd);
     fs::remove(doc);
   }
 }
@@ -104,11 +104,11 @@ TEST(ReliabilityInput, SparseFilesBeyondTwoGigabytes) {
 TEST(ReliabilityInput, PieceAtTheTopOfThePositionRange) {
   Program prog;
   if (!RoomFor(prog.dir, uintmax_t(5) << 30)) GTEST_SKIP() << "no room for a sparse file";
-  std::string doc = prog.Doc("top.txt", "");
+  std::string doc = prog.Write("top.txt", "");
   fs::resize_file(doc, uintmax_t(5) << 30);
   prog.Keys({kPgDn, kEnd, kPgDn, kDown, kEsc});
-  EXPECT_TRUE(prog.Run({"-B2147483000", doc}));
-  ExpectRealPositions(LineStartsLeft(prog), prog.v->doc.DocEnd);
+  EXPECT_TRUE(prog.RunToEnd({"-B2147483000", doc}));
+  ExpectRealPositions(LineStartsLeft(prog), prog.v.doc.DocEnd);
   fs::remove(doc);
 }
 
@@ -117,16 +117,16 @@ TEST(ReliabilityInput, PieceAtTheTopOfThePositionRange) {
 TEST(ReliabilityLoad, GigabyteDocumentShowsItsFirstPageFirst) {
   Program prog;
   if (!RoomFor(prog.dir, uintmax_t(1) << 30)) GTEST_SKIP() << "no room for a sparse file";
-  std::string doc = prog.Doc("giga.txt", "Top of the gigabyte\nline two\n");
+  std::string doc = prog.Write("giga.txt", "Top of the gigabyte\nline two\n");
   fs::resize_file(doc, uintmax_t(1) << 30);
   std::string firstShown;
-  prog.backend->onRefresh = [&](const qv::Machine& pc) {
+  prog.backend.onRefresh = [&](const qv::Machine& pc) {
     if (firstShown.empty()) firstShown = qv::ScreenReader{pc}.Row(2);
   };
   prog.Keys({kEnd, kEsc});
-  EXPECT_TRUE(prog.Run({doc}));
+  EXPECT_TRUE(prog.RunToEnd({doc}));
   EXPECT_NE(firstShown.find("Top of the gigabyte"), std::string::npos) << firstShown;
-  EXPECT_GT(prog.v->lines.LineCount, 1);
+  EXPECT_GT(prog.v.lines.LineCount, 1);
   fs::remove(doc);
 }
 
@@ -139,17 +139,17 @@ TEST(ReliabilityLoad, KeyStormKeepsMemoryFlat) {
     page += "<p>Paragraph " + std::to_string(i) + " <a href=\"#a" + std::to_string(i) +
             "\">link</a> <b>bold</b> &amp; text<a name=\"a" + std::to_string(i) + "\"></a>\n";
   page += "</body></html>";
-  std::string doc = prog.Doc("storm.htm", page);
+  std::string doc = prog.Write("storm.htm", page);
   const int kStorm[] = {kPgDn, kPgDn, kTab, kTab, kPgUp, kShiftTab, kDown, kPgDn, kUp, kTab};
   for (int i = 0; i < 10000; ++i) prog.Keys({kStorm[i % 10]});
   prog.Keys({kEsc});
   long rssEarly = 0, rssLate = 0;
   uint32_t arenaEarly = 0, arenaLate = 0;
-  prog.backend->beforeKey = [&](int n) {
-    if (n == 2000) { rssEarly = ResidentKb(); arenaEarly = prog.pc->FreeArenaBytes(); }
-    if (n == 16000) { rssLate = ResidentKb(); arenaLate = prog.pc->FreeArenaBytes(); }
+  prog.backend.beforeKey = [&](int n) {
+    if (n == 2000) { rssEarly = ResidentKb(); arenaEarly = prog.pc.FreeArenaBytes(); }
+    if (n == 16000) { rssLate = ResidentKb(); arenaLate = prog.pc.FreeArenaBytes(); }
   };
-  EXPECT_TRUE(prog.Run({doc}));
+  EXPECT_TRUE(prog.RunToEnd({doc}));
   EXPECT_EQ(arenaEarly, arenaLate);
   EXPECT_LT(rssLate - rssEarly, 4096) << "resident memory grew by " << rssLate - rssEarly << " KB";
 }

@@ -49,14 +49,14 @@ TEST(ReliabilitySpecialFiles, FifoAsTheDocumentIsNotFound) {
                   doc = p.dir + "/link.htm";
                   fs::create_symlink(fifo, doc);
                 }
-                if (c.convert) return p.Run({"-C", doc});
+                if (c.convert) return p.RunToEnd({"-C", doc});
                 bool notFound = false;
-                p.backend->beforeKey = [&](int reads) {
+                p.backend.beforeKey = [&](int reads) {
                   if (reads == 0) notFound = ShowsNotFound(p);
                 };
                 p.Keys({kPgDn, kEnd, kEsc});
-                return Check(p.Run({doc}), "ends by itself") &&
-                       Check(p.v->doc.DocEnd <= 0, "nothing of it shown") &&
+                return Check(p.RunToEnd({doc}), "ends by itself") &&
+                       Check(p.v.doc.DocEnd <= 0, "nothing of it shown") &&
                        Check(notFound, "the not-found title");
               }),
               "");
@@ -68,13 +68,13 @@ TEST(ReliabilitySpecialFiles, FifoAsALinkTargetCannotBeAccessed) {
               Program p;
               if (!Check(MakeFifo(p.dir + "/pipe.htm"), "a FIFO made")) return false;
               const std::string doc =
-                  p.Doc("links.htm", "<html><body><a href=pipe.htm>pipe</a></body></html>");
+                  p.Write("links.htm", "<html><body><a href=pipe.htm>pipe</a></body></html>");
               std::string message;
-              p.backend->beforeKey = [&](int reads) {
-                if (reads == 1) message = p.Row(p.backend->rows - 2);
+              p.backend.beforeKey = [&](int reads) {
+                if (reads == 1) message = p.Row(p.backend.rows - 2);
               };
               p.Keys({kEnter, kEsc, kEsc});
-              return Check(p.Run({doc}), "ends by itself") &&
+              return Check(p.RunToEnd({doc}), "ends by itself") &&
                      Check(message.find("Cannot access file ") != std::string::npos,
                            "the message of a file that cannot be opened");
             }),
@@ -96,14 +96,14 @@ TEST(ReliabilitySpecialFiles, SettingsFilesThatAreNoFilesAreSkipped) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(qvtest::WithinDeadline([&] {
                 Program p;
-                const std::string doc = p.Doc("plain.htm", "<html><body>plain</body></html>");
+                const std::string doc = p.Write("plain.htm", "<html><body>plain</body></html>");
                 std::string path = c.extension ? p.dir + "/prog/quenlow.ext" : p.programPath;
                 fs::remove(path);
                 if (c.zero) fs::create_symlink("/dev/zero", path);
                 else if (!Check(MakeFifo(path), "a FIFO made")) return false;
                 p.Keys({kEsc});
-                return Check(p.Run({doc}), "ends by itself") &&
-                       Check(p.v->ext.ExtCount == 0, "no extension entries");
+                return Check(p.RunToEnd({doc}), "ends by itself") &&
+                       Check(p.v.ext.ExtCount == 0, "no extension entries");
               }),
               "");
   }
@@ -119,20 +119,20 @@ TEST(ReliabilitySpecialFiles, FifoAtTheListingNameShowsNoListing) {
     SCOPED_TRACE(inside ? "at the page's name" : "at the private directory's name");
     EXPECT_EQ(qvtest::WithinDeadline([inside] {
                 Program p;
-                const std::string doc = p.Doc("plain.htm", "<html><body>plain</body></html>");
+                const std::string doc = p.Write("plain.htm", "<html><body>plain</body></html>");
                 const std::string own =
                     p.dir + "/temp/quenlow-" + std::to_string(::geteuid());
                 if (inside) fs::create_directory(own);
                 if (!Check(MakeFifo(inside ? own + "/qnl_tmp.htm" : own), "a FIFO made there"))
                   return false;
                 bool notFound = false, listing = false;
-                p.backend->beforeKey = [&](int reads) {
+                p.backend.beforeKey = [&](int reads) {
                   if (reads != 2) return;
                   notFound = ShowsNotFound(p);
                   listing = p.Row(0).find("Directory of") != std::string::npos;
                 };
                 p.Keys({kF5, kEsc});
-                return Check(p.Run({doc}), "ends by itself") &&
+                return Check(p.RunToEnd({doc}), "ends by itself") &&
                        (inside ? Check(listing, "the listing shown")
                                : Check(notFound, "the not-found title for the listing"));
               }),

@@ -9,34 +9,19 @@
 #include <atomic>
 #include <random>
 
-#include "reliability/program_process.h"
+#include "program_process.h"
 #include "settings/settings.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using proctest::Eventually;
-using proctest::Process;
-using proctest::ProcessRun;
+using qvtest::Eventually;
+using qvtest::Process;
+using qvtest::ProcessRun;
 
 class WrittenWhole : public ::testing::Test {
  public:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() /
-          ("qvwhole_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "work");
-    fs::permissions(dir, fs::perms(0755));
-    fs::permissions(dir / "work", fs::perms(0755));
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  static void Write(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
+  void SetUp() override { fs::create_directories(dir / "work"); }
   // The entries of a directory, sorted.
   static std::vector<std::string> Entries(const fs::path& d) {
     std::vector<std::string> names;
@@ -47,14 +32,11 @@ class WrittenWhole : public ::testing::Test {
   }
   // A copy of the built program with its files beside it, in dir/sub.
   fs::path CopyProgram(const std::string& sub) {
-    const fs::path built = fs::path(QV_PROGRAM);
-    fs::create_directories(dir / sub);
-    for (const char* name : {"quenlow", "quenlow.htm", "quenlow.ext"})
-      fs::copy_file(built.parent_path() / name, dir / sub / name);
-    return dir / sub / "quenlow";
+    return qvtest::CopyBuiltProgram((dir / sub).string());
   }
 
-  fs::path dir;
+  qvtest::TempDir tree;
+  const fs::path dir{tree.path()};
 };
 
 // A 100 MB page of paragraphs, laid out on every core by -C.
@@ -70,7 +52,7 @@ std::string BigPage() {
 TEST_F(WrittenWhole, ConvertKilledAtRandomMomentsLeavesTheOldTextOrTheNew) {
   const fs::path doc = dir / "work" / "big.htm";
   const fs::path txt = dir / "work" / "big.txt";
-  Write(doc, BigPage());
+  qvtest::WriteFile(doc, BigPage());
   ProcessRun run;
   run.args = {"-C", "big.htm"};
   run.cwd = (dir / "work").string();
@@ -86,7 +68,7 @@ TEST_F(WrittenWhole, ConvertKilledAtRandomMomentsLeavesTheOldTextOrTheNew) {
     ASSERT_EQ(p.ExitCode(), 0) << p.ErrorOutput();
   }
   const auto whole = std::chrono::steady_clock::now() - started;
-  const std::string fresh = proctest::ReadAll(txt);
+  const std::string fresh = qvtest::ReadFile(txt);
   ASSERT_GT(fresh.size(), 10u << 20);
   // The old text differs from the new from its first byte on: a new head
   // on an old tail, or a new text cut short, is neither.
@@ -119,7 +101,7 @@ TEST_F(WrittenWhole, ConvertKilledAtRandomMomentsLeavesTheOldTextOrTheNew) {
         const std::string at = "run " + std::to_string(w) + "." + std::to_string(round) +
                                ", signal " + std::to_string(sig) + " after " +
                                std::to_string(moment.count()) + " us: ";
-        Write(text, old);
+        qvtest::WriteFile(text, old);
         Process p(work / "err");
         if (!p.Start(mine)) {
           faults[w].push_back(at + "did not start");
@@ -136,7 +118,7 @@ TEST_F(WrittenWhole, ConvertKilledAtRandomMomentsLeavesTheOldTextOrTheNew) {
         if (p.EndingSignal() == 0 && p.ExitCode() != 0)
           faults[w].push_back(at + "exit code " + std::to_string(p.ExitCode()) + ": " +
                               p.ErrorOutput());
-        const std::string got = proctest::ReadAll(text);
+        const std::string got = qvtest::ReadFile(text);
         if (got == fresh) {
           ++newWritten;
         } else if (got == old) {
@@ -170,9 +152,9 @@ TEST_F(WrittenWhole, ConvertKilledAtRandomMomentsLeavesTheOldTextOrTheNew) {
 // they fit, with the program file as it was.
 TEST_F(WrittenWhole, FileSizeLimitIsAnOrdinaryFailure) {
   const fs::path program = CopyProgram("prog");
-  const std::string image = proctest::ReadAll(program);
-  Write(dir / "work" / "page.htm", BigPage().substr(0, 3u << 20));
-  Write(dir / "work" / "page.txt", "the old text");
+  const std::string image = qvtest::ReadFile(program);
+  qvtest::WriteFile(dir / "work" / "page.htm", BigPage().substr(0, 3u << 20));
+  qvtest::WriteFile(dir / "work" / "page.txt", "the old text");
   ProcessRun run;
   run.program = program.string();
   run.cwd = (dir / "work").string();
@@ -188,7 +170,7 @@ TEST_F(WrittenWhole, FileSizeLimitIsAnOrdinaryFailure) {
     EXPECT_EQ(p.EndingSignal(), 0) << "killed by the file size limit";
     EXPECT_EQ(p.ExitCode(), 1);
     EXPECT_NE(p.ErrorOutput().find("Cannot write file"), std::string::npos) << p.ErrorOutput();
-    EXPECT_TRUE(proctest::SameBytes(proctest::ReadAll(dir / "work" / "page.txt"), "the old text"));
+    EXPECT_TRUE(qvtest::SameBytes(qvtest::ReadFile(dir / "work" / "page.txt"), "the old text"));
     EXPECT_EQ(Entries(dir / "work"), (std::vector<std::string>{"page.htm", "page.txt"}));
   }
   {
@@ -198,23 +180,23 @@ TEST_F(WrittenWhole, FileSizeLimitIsAnOrdinaryFailure) {
     run.terminal = true;
     Process p(dir / "err");
     ASSERT_TRUE(p.Start(run));
-    p.Keys(std::string(proctest::KeyF2) + proctest::KeyF2 + proctest::KeyEscEsc);
+    p.Keys(std::string(qvtest::KeyF2) + qvtest::KeyF2 + qvtest::KeyEscEsc);
     p.CloseInput();
     ASSERT_TRUE(p.WaitForEnd());
     EXPECT_EQ(p.EndingSignal(), 0) << "killed by the file size limit";
     EXPECT_EQ(p.ExitCode(), 0) << p.ErrorOutput();
-    EXPECT_TRUE(proctest::SameBytes(proctest::ReadAll(program), image));
+    EXPECT_TRUE(qvtest::SameBytes(qvtest::ReadFile(program), image));
     EXPECT_EQ(Entries(dir / "prog"), (std::vector<std::string>{"quenlow", "quenlow.ext", "quenlow.htm"}));
     std::array<uint8_t, 256> mono{};
     qv::MonoPreset(mono);
-    EXPECT_TRUE(proctest::SameBytes(proctest::ReadAll(dir / "config" / "quenlow" / "colours"),
+    EXPECT_TRUE(qvtest::SameBytes(qvtest::ReadFile(dir / "config" / "quenlow" / "colours"),
                                     std::string(mono.begin(), mono.end())));
   }
 }
 
 // The listing page does not outlive the program, whichever signal ends it.
 TEST_F(WrittenWhole, ListingPageGoesWithTheProgramOnEverySignal) {
-  Write(dir / "work" / "page.htm", "<html><title>Page</title><body>text</body></html>");
+  qvtest::WriteFile(dir / "work" / "page.htm", "<html><title>Page</title><body>text</body></html>");
   fs::create_directories(dir / "temp");
   const fs::path listing =
       dir / "temp" / ("quenlow-" + std::to_string(::geteuid())) / "qnl_tmp.htm";
@@ -228,7 +210,7 @@ TEST_F(WrittenWhole, ListingPageGoesWithTheProgramOnEverySignal) {
     fs::remove(listing);
     Process p(dir / "err");
     ASSERT_TRUE(p.Start(run));
-    p.Keys(proctest::KeyF5);
+    p.Keys(qvtest::KeyF5);
     ASSERT_TRUE(Eventually([&] { return fs::exists(listing); }));
     p.Signal(sig);
     ASSERT_TRUE(p.WaitForEnd());
@@ -241,7 +223,7 @@ TEST_F(WrittenWhole, ListingPageGoesWithTheProgramOnEverySignal) {
 // shutdown at once, not after the pass.
 TEST_F(WrittenWhole, HangupDuringALongFullPassEndsTheProgram) {
   const fs::path doc = dir / "work" / "huge.txt";
-  Write(doc, "The first line of a huge text\nsecond line\n");
+  qvtest::WriteFile(doc, "The first line of a huge text\nsecond line\n");
   std::error_code ec;
   fs::resize_file(doc, uintmax_t(1) << 31, ec);
   const fs::space_info room = fs::space(dir, ec);
@@ -279,13 +261,13 @@ void ExpectColoursFromTheUsersFile(WrittenWhole& t, bool asOtherUser) {
   const std::string sub = asOtherUser ? "shared" : "ro";
   const fs::path program = t.CopyProgram(sub);
   if (!asOtherUser) fs::permissions(program, fs::perms(0555));
-  const std::string image = proctest::ReadAll(program);
+  const std::string image = qvtest::ReadFile(program);
   const fs::path home = t.dir / (sub + "-home");
   fs::create_directories(home);
-  WrittenWhole::Write(home / "page.htm", "<html><title>Page</title><body>text</body></html>");
+  qvtest::WriteFile(home / "page.htm", "<html><title>Page</title><body>text</body></html>");
   if (asOtherUser) {
-    ASSERT_EQ(::chown(home.c_str(), proctest::OtherUser, proctest::OtherUser), 0);
-    ASSERT_EQ(::chown((home / "page.htm").c_str(), proctest::OtherUser, proctest::OtherUser), 0);
+    ASSERT_EQ(::chown(home.c_str(), qvtest::OtherUser, qvtest::OtherUser), 0);
+    ASSERT_EQ(::chown((home / "page.htm").c_str(), qvtest::OtherUser, qvtest::OtherUser), 0);
   }
   ProcessRun run;
   run.program = program.string();
@@ -301,13 +283,13 @@ void ExpectColoursFromTheUsersFile(WrittenWhole& t, bool asOtherUser) {
     // F2, the Mono preset, Esc, Esc.
     Process p(t.dir / "err");
     ASSERT_TRUE(p.Start(run));
-    p.Keys(std::string(proctest::KeyF2) + proctest::KeyF2 + proctest::KeyEscEsc);
+    p.Keys(std::string(qvtest::KeyF2) + qvtest::KeyF2 + qvtest::KeyEscEsc);
     ASSERT_TRUE(p.WaitForEnd());
     EXPECT_EQ(p.ExitCode(), 0) << p.ErrorOutput();
     EXPECT_EQ(p.ErrorOutput(), "");
   }
-  EXPECT_TRUE(proctest::SameBytes(proctest::ReadAll(program), image));
-  EXPECT_TRUE(proctest::SameBytes(proctest::ReadAll(colours), monoTable));
+  EXPECT_TRUE(qvtest::SameBytes(qvtest::ReadFile(program), image));
+  EXPECT_TRUE(qvtest::SameBytes(qvtest::ReadFile(colours), monoTable));
   struct stat st;
   ASSERT_EQ(::stat(colours.parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -317,12 +299,12 @@ void ExpectColoursFromTheUsersFile(WrittenWhole& t, bool asOtherUser) {
     // program started with.
     Process p(t.dir / "err");
     ASSERT_TRUE(p.Start(run));
-    p.Keys(std::string(proctest::KeyF2) + proctest::KeyEscEsc);
+    p.Keys(std::string(qvtest::KeyF2) + qvtest::KeyEscEsc);
     ASSERT_TRUE(p.WaitForEnd());
     EXPECT_EQ(p.ExitCode(), 0) << p.ErrorOutput();
   }
-  EXPECT_TRUE(proctest::SameBytes(proctest::ReadAll(colours), monoTable));
-  EXPECT_TRUE(proctest::SameBytes(proctest::ReadAll(program), image));
+  EXPECT_TRUE(qvtest::SameBytes(qvtest::ReadFile(colours), monoTable));
+  EXPECT_TRUE(qvtest::SameBytes(qvtest::ReadFile(program), image));
 }
 
 TEST_F(WrittenWhole, ColoursOfAWriteProtectedProgramComeBackFromTheUsersFile) {
@@ -331,7 +313,7 @@ TEST_F(WrittenWhole, ColoursOfAWriteProtectedProgramComeBackFromTheUsersFile) {
 
 // As another user, in a directory that user cannot write.
 TEST_F(WrittenWhole, ColoursOfAnotherUsersProgramComeBackFromTheUsersFile) {
-  if (!proctest::CanChangeUser()) GTEST_SKIP() << "needs to run the program as another user";
+  if (!qvtest::CanChangeUser()) GTEST_SKIP() << "needs to run the program as another user";
   ExpectColoursFromTheUsersFile(*this, true);
 }
 

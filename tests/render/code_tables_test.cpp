@@ -60,7 +60,7 @@ TEST(RenderCodeTables, UpperTableAndWeights) {
 }
 
 std::string CodeTablesFixture(const std::string& name) {
-  return RenderReadFile(std::string(QV_FIXTURES) + "/russian/" + name);
+  return qvtest::ReadFile(std::string(QV_FIXTURES) + "/russian/" + name);
 }
 
 struct CodeTablesCase {
@@ -111,36 +111,34 @@ TEST(RenderCodeTables, OnlyTheFirst8192BytesCount) {
 }
 
 TEST(RenderCodeTables, SelectEncodingReadsThePieceOfTheDocument) {
-  RenderTempDir dir;
   for (const CodeTablesCase& c : kCodeTablesProse) {
     RenderRig rig;
-    rig.Open(dir.Write(c.file, CodeTablesFixture(c.file)));
+    rig.Open(rig.Write(c.file, CodeTablesFixture(c.file)));
     EXPECT_EQ(rig.v.encoding.EncodingIndex, c.index) << c.file;
   }
   // 9000 ASCII bytes, then KOI8-R: judged from BeginPos.
-  const std::string path = dir.Write("late.txt", std::string(9000, 'a') + CodeTablesFixture("prose.koi8-r.txt"));
+  const std::string late = std::string(9000, 'a') + CodeTablesFixture("prose.koi8-r.txt");
   {
     RenderRig rig;
-    rig.Open(path);
+    rig.Open(rig.Write("late.txt", late));
     EXPECT_EQ(rig.v.encoding.EncodingIndex, 0);
   }
   {
     RenderRig rig;
     rig.v.settings.BeginPos = 9000;
-    rig.Open(path);
+    rig.Open(rig.Write("late.txt", late));
     EXPECT_EQ(rig.v.encoding.EncodingIndex, 1);
   }
   {
     RenderRig rig;
-    rig.Open(dir.Write("empty.txt", ""));
+    rig.Open(rig.Write("empty.txt", ""));
     EXPECT_EQ(rig.v.encoding.EncodingIndex, 0);
   }
 }
 
 TEST(RenderCodeTables, DisplayMapOverwritesAtOpenAndOnF8) {
-  RenderTempDir dir;
   RenderRig rig;
-  rig.Open(dir.Write("w.txt", CodeTablesFixture("prose.windows-1251.txt")));
+  rig.Open(rig.Write("w.txt", CodeTablesFixture("prose.windows-1251.txt")));
   const auto& map = rig.v.encoding.DisplayMap;
   ASSERT_EQ(rig.v.encoding.EncodingIndex, 2);
   EXPECT_EQ(map[0x85], 0xC5);  // ellipsis: the box cross the layout expands
@@ -164,9 +162,8 @@ TEST(RenderCodeTables, DisplayMapOverwritesAtOpenAndOnF8) {
 }
 
 TEST(RenderCodeTables, CycleOrderAndCp866Overwrites) {
-  RenderTempDir dir;
   RenderRig rig;
-  rig.Open(dir.Write("a.txt", "ascii only"));
+  rig.Open(rig.Write("a.txt", "ascii only"));
   const auto& map = rig.v.encoding.DisplayMap;
   EXPECT_EQ(map[0xF0], 0x20);  // CP866 Yo shows as a blank
   EXPECT_EQ(map[0xD4], 0x22);
@@ -186,9 +183,8 @@ TEST(RenderCodeTables, CycleOrderAndCp866Overwrites) {
 }
 
 TEST(RenderCodeTables, NoSampleBlockMeansCp866AndNoWriteAtFFFF0) {
-  RenderTempDir dir;
   RenderRig rig;
-  const std::string path = dir.Write("k.txt", CodeTablesFixture("prose.koi8-r.txt"));
+  const std::string path = rig.Write("k.txt", CodeTablesFixture("prose.koi8-r.txt"));
   rig.Open(path);
   ASSERT_EQ(rig.v.encoding.EncodingIndex, 1);
   // The cache keeps its blocks; no further block can be had.

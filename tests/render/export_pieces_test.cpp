@@ -5,32 +5,22 @@
 // the pieces are made small, so that a run meets hundreds of them.
 #include <random>
 
-#include "render/page_drawing_support.h"
+#include "rig.h"
 #include "render/piece_vocabulary.h"
 
 namespace {
-
-struct PiecesRun {
-  std::unique_ptr<qv::TestBackend> owned = BackendOfCores(16);
-  qv::Machine pc{std::move(owned)};
-  qv::Viewer v{pc};
-  // Helpers whatever the machine has free while the tests run.
-  static std::unique_ptr<qv::TestBackend> BackendOfCores(unsigned cores) {
-    auto backend = std::make_unique<qv::TestBackend>();
-    backend->coresFree = cores;
-    return backend;
-  }
-};
 
 // How the export is asked for: -C into the file, with -U, or the pipe
 // (standard output no terminal, no -C).
 enum class Output { Cp866File, Utf8File, Pipe };
 
-std::string ConvertWith(const RenderTempDir& dir, const std::string& name, const std::string& doc,
-                        bool quoted, const qv::ExportState& limits,
-                        Output output = Output::Cp866File, qv::ExportState* counts = nullptr) {
-  const std::string path = dir.Write(name, doc);
-  PiecesRun run;
+std::string ConvertWith(const std::string& name, const std::string& doc, bool quoted,
+                        const qv::ExportState& limits, Output output = Output::Cp866File,
+                        qv::ExportState* counts = nullptr) {
+  qvtest::Rig run;
+  // Helpers whatever the machine has free while the tests run.
+  run.backend.coresFree = 16;
+  const std::string path = run.Write(name, doc);
   run.v.exporting.PieceBytes = limits.PieceBytes;
   run.v.exporting.LeastForPieces = limits.LeastForPieces;
   run.v.exporting.MostPieceBytes = limits.MostPieceBytes;
@@ -38,7 +28,7 @@ std::string ConvertWith(const RenderTempDir& dir, const std::string& name, const
   run.v.exporting.WaitForPieces = limits.WaitForPieces;
   std::vector<std::string> args;
   if (output == Output::Pipe)
-    static_cast<qv::TestBackend&>(run.pc.backend()).outputIsTerminal = false;
+    run.backend.outputIsTerminal = false;
   else
     args.push_back("-C");
   if (output == Output::Utf8File) args.push_back("-U");
@@ -47,15 +37,12 @@ std::string ConvertWith(const RenderTempDir& dir, const std::string& name, const
   EXPECT_EQ(qv::RunViewer(run.v, args), 0);
   EXPECT_EQ(run.v.exporting.HelperFailures, 0u);
   if (counts != nullptr) *counts = run.v.exporting;
-  if (output == Output::Pipe) return static_cast<qv::TestBackend&>(run.pc.backend()).outputLog;
+  if (output == Output::Pipe) return run.backend.outputLog;
   const std::string out = path.substr(0, path.rfind('.')) + ".txt";
-  std::string got = RenderReadFile(out);
-  std::filesystem::remove(out);
-  return got;
+  return qvtest::ReadFile(out);
 }
 
 TEST(RenderExportPieces, PiecesWriteTheLineByLineExport) {
-  RenderTempDir dir;
   std::mt19937 rng(1222);
   qv::ExportState alone;
   alone.LeastForPieces = INT64_MAX;
@@ -73,10 +60,10 @@ TEST(RenderExportPieces, PiecesWriteTheLineByLineExport) {
     pieces.MostPieceBytes = round % 5 == 3 ? 1500 : 1 << 20;
     pieces.MostPieceLines = round % 5 == 4 ? 7 : 1 << 20;
     pieces.WaitForPieces = round % 2 == 0;
-    const std::string want = ConvertWith(dir, name, doc, quoted, alone);
+    const std::string want = ConvertWith(name, doc, quoted, alone);
     ASSERT_FALSE(want.empty());
     qv::ExportState counts;
-    EXPECT_EQ(ConvertWith(dir, name, doc, quoted, pieces, Output::Cp866File, &counts), want)
+    EXPECT_EQ(ConvertWith(name, doc, quoted, pieces, Output::Cp866File, &counts), want)
         << "round " << round;
     if (pieces.WaitForPieces && counts.HelpersStarted > 0) {
       linesTaken += counts.LinesFromHelpers;
@@ -92,7 +79,6 @@ TEST(RenderExportPieces, PiecesWriteTheLineByLineExport) {
 // The UTF-8 export and the pipe come out of the helpers as they do line by
 // line.
 TEST(RenderExportPieces, Utf8PiecesWriteTheLineByLineExport) {
-  RenderTempDir dir;
   std::mt19937 rng(866);
   qv::ExportState alone;
   alone.LeastForPieces = INT64_MAX;
@@ -105,17 +91,16 @@ TEST(RenderExportPieces, Utf8PiecesWriteTheLineByLineExport) {
     pieces.LeastForPieces = 0;
     pieces.PieceBytes = 600 + int64_t(rng() % 3000);
     pieces.MostPieceBytes = round % 4 == 3 ? 1500 : 1 << 20;
-    const std::string want = ConvertWith(dir, name, doc, false, alone, output);
+    const std::string want = ConvertWith(name, doc, false, alone, output);
     ASSERT_FALSE(want.empty());
     EXPECT_EQ(want.find('\r'), std::string::npos);
-    EXPECT_TRUE(ConvertWith(dir, name, doc, false, pieces, output) == want) << "round " << round;
+    EXPECT_TRUE(ConvertWith(name, doc, false, pieces, output) == want) << "round " << round;
   }
 }
 
 // Pieces that hold only empty lines: their line ends wait for a line with
 // characters, and at the end of the document there is none.
 TEST(RenderExportPieces, EmptyLinesAtTheEndStayUnwritten) {
-  RenderTempDir dir;
   qv::ExportState alone;
   alone.LeastForPieces = INT64_MAX;
   qv::ExportState pieces;
@@ -126,8 +111,8 @@ TEST(RenderExportPieces, EmptyLinesAtTheEndStayUnwritten) {
   for (const std::string& tail : {std::string(20000, '\n'), std::string(5000, '\n') + "end",
                                   "<html>" + std::string(9000, '\n') + "<p><p><p>"}) {
     const std::string doc = text + tail;
-    const std::string want = ConvertWith(dir, "tail.asc", doc, false, alone);
-    EXPECT_EQ(ConvertWith(dir, "tail.asc", doc, false, pieces), want);
+    const std::string want = ConvertWith("tail.asc", doc, false, alone);
+    EXPECT_EQ(ConvertWith("tail.asc", doc, false, pieces), want);
   }
 }
 

@@ -55,8 +55,8 @@ TEST(RenderHelpersFor, CoresFreeAndTheUsersLimit) {
   };
   for (const Case& c : cases) {
     RenderRig rig;
-    rig.backend->coresFree = c.cores;
-    if (c.asked != nullptr) rig.backend->env["QUENLOW_HELPERS"] = c.asked;
+    rig.backend.coresFree = c.cores;
+    if (c.asked != nullptr) rig.backend.env["QUENLOW_HELPERS"] = c.asked;
     EXPECT_EQ(qv::HelpersFor(rig.v, c.least, c.most, c.bytes, Piece), c.helpers)
         << c.cores << " cores, QUENLOW_HELPERS=" << (c.asked ? c.asked : "(unset)") << ", "
         << c.least << " to " << c.most << ", " << c.bytes << " bytes";
@@ -66,10 +66,8 @@ TEST(RenderHelpersFor, CoresFreeAndTheUsersLimit) {
 // The full pass starts no helper when none is to be had, and then lays the
 // document out alone, to the same lines.
 TEST(RenderHelpersFor, NoHelperNoPieces) {
-  RenderTempDir dir;
   std::string doc = "<html><title>T</title><body>";
   while (doc.size() < 300000) doc += "<p>Some words <b>bold</b> &amp; more words to fill lines.\n";
-  const std::string path = dir.Write("doc.htm", doc);
   struct Case {
     unsigned cores;
     const char* asked;
@@ -79,11 +77,11 @@ TEST(RenderHelpersFor, NoHelperNoPieces) {
   for (const Case& c :
        std::vector<Case>{{1, nullptr, false}, {8, "0", false}, {8, nullptr, true}}) {
     RenderRig rig;
-    rig.backend->coresFree = c.cores;
-    if (c.asked != nullptr) rig.backend->env["QUENLOW_HELPERS"] = c.asked;
+    rig.backend.coresFree = c.cores;
+    if (c.asked != nullptr) rig.backend.env["QUENLOW_HELPERS"] = c.asked;
     rig.v.exporting.LeastForPieces = 0;
     rig.v.exporting.PassPieceBytes = 4096;
-    rig.Open(path);
+    rig.Open(rig.Write("doc.htm", doc));
     qv::DrawPage(rig.v, 0);
     rig.v.screen.ScreenOutput = false;
     qv::RunFullPass(rig.v, int32_t(rig.v.geometry.ViewRows) - 2);

@@ -25,11 +25,11 @@ TEST(LayoutBulk, MoreThanTenThousandLinesSlideIntoTheLastSlot) {
   LayoutHarness h;
   h.Open(NumberedLines(10500, false));
   h.FullPass();
-  EXPECT_EQ(h.v->lines.LineCount, 9999);
-  for (int i : {0, 1, 5000, 9998}) EXPECT_EQ(qv::LineStart(*h.v, i), StartOfNumberedLine(i)) << i;
+  EXPECT_EQ(h.v.lines.LineCount, 9999);
+  for (int i : {0, 1, 5000, 9998}) EXPECT_EQ(qv::LineStart(h.v, i), StartOfNumberedLine(i)) << i;
   // The last line of the piece sits in slot 9999.
-  EXPECT_EQ(qv::LineStart(*h.v, 9999), StartOfNumberedLine(10499));
-  EXPECT_EQ(qv::LineStart(*h.v, 10000), qv::NoLine);
+  EXPECT_EQ(qv::LineStart(h.v, 9999), StartOfNumberedLine(10499));
+  EXPECT_EQ(qv::LineStart(h.v, 10000), qv::NoLine);
   EXPECT_EQ(h.Line(9999).text, "L10499");
   EXPECT_EQ(h.Line(9998).text, "L9998");
 }
@@ -38,8 +38,8 @@ TEST(LayoutBulk, ExactlyTenThousandLinesKeepThemAll) {
   LayoutHarness h;
   h.Open(NumberedLines(10000, false));
   h.FullPass();
-  EXPECT_EQ(h.v->lines.LineCount, 9999);
-  EXPECT_EQ(qv::LineStart(*h.v, 9999), StartOfNumberedLine(9999));
+  EXPECT_EQ(h.v.lines.LineCount, 9999);
+  EXPECT_EQ(qv::LineStart(h.v, 9999), StartOfNumberedLine(9999));
   EXPECT_EQ(h.Line(9999).text, "L9999");
   EXPECT_EQ(h.Line(9998).text, "L9998");
 }
@@ -54,9 +54,9 @@ TEST(LayoutBulk, SeparatorInTheLastSlotSlidesToo) {
   doc += "end";
   h.Open(doc);
   h.FullPass();
-  EXPECT_EQ(h.v->lines.LineCount, 9999);
-  EXPECT_EQ(qv::LineStart(*h.v, 9999), lastStart);
-  EXPECT_EQ(qv::LineFlags(*h.v, 9999) & 0x3F, 0);
+  EXPECT_EQ(h.v.lines.LineCount, 9999);
+  EXPECT_EQ(qv::LineStart(h.v, 9999), lastStart);
+  EXPECT_EQ(qv::LineFlags(h.v, 9999) & 0x3F, 0);
   EXPECT_EQ(h.Line(9999).text, "end");
   EXPECT_EQ(h.Line(9998).text, "w");
 }
@@ -65,8 +65,8 @@ TEST(LayoutBulk, ShortDocumentCountsItsLines) {
   LayoutHarness h;
   h.Open(NumberedLines(30, false));
   h.FullPass();
-  EXPECT_EQ(h.v->lines.LineCount, 30);
-  EXPECT_EQ(qv::LineStart(*h.v, 30), qv::NoLine);
+  EXPECT_EQ(h.v.lines.LineCount, 30);
+  EXPECT_EQ(qv::LineStart(h.v, 30), qv::NoLine);
 }
 
 // Every byte value, in every mode and encoding: the scan ends, each line
@@ -75,19 +75,19 @@ void CheckHostileDocument(const std::string& doc, const char* what) {
   for (int enc = 0; enc < 4; ++enc) {
     for (bool quoted : {false, true}) {
       LayoutHarness h;
-      h.v->settings.QuotedMode = quoted;
+      h.v.settings.QuotedMode = quoted;
       h.Open(doc, LayoutMap::Opened);
-      h.v->encoding.EncodingIndex = int16_t(enc);
-      qv::BuildDisplayMap(*h.v);
+      h.v.encoding.EncodingIndex = int16_t(enc);
+      qv::BuildDisplayMap(h.v);
       const std::vector<LaidLine> lines = h.All(2 * int(doc.size()) + 10);
       for (size_t n = 0; n < lines.size(); ++n) {
         EXPECT_LE(lines[n].text.size(), 80u) << what << " line " << n;
         if (n + 1 < lines.size()) {
-          EXPECT_GE(qv::LineStart(*h.v, int(n) + 1), qv::LineStart(*h.v, int(n)))
+          EXPECT_GE(qv::LineStart(h.v, int(n) + 1), qv::LineStart(h.v, int(n)))
               << what << " line " << n;
         }
       }
-      EXPECT_FALSE(qv::HasLine(*h.v, int(lines.size()))) << what;
+      EXPECT_FALSE(qv::HasLine(h.v, int(lines.size()))) << what;
     }
   }
 }
@@ -113,7 +113,7 @@ TEST(LayoutBulk, RandomMarkupEnds) {
     const int parts = int(rng() % 120);
     for (int i = 0; i < parts; ++i) doc += pieces[rng() % std::size(pieces)];
     LayoutHarness h;
-    h.v->settings.QuotedMode = (round % 2) == 1;
+    h.v.settings.QuotedMode = (round % 2) == 1;
     h.Open(doc);
     const std::vector<LaidLine> lines = h.All(2 * int(doc.size()) + 10);
     for (const LaidLine& l : lines) EXPECT_LE(l.text.size(), 80u) << doc;
@@ -123,8 +123,8 @@ TEST(LayoutBulk, RandomMarkupEnds) {
 TEST(LayoutBulk, PieceCutInsideTheFile) {
   // Nothing of the bytes after the piece is shown.
   LayoutHarness h;
-  h.v->settings.BeginPos = 2;
-  h.v->settings.PieceLen = 3;
+  h.v.settings.BeginPos = 2;
+  h.v.settings.PieceLen = 3;
   EXPECT_EQ(h.Texts("abcdefgh"), (std::vector<std::string>{"cde"}));
 }
 

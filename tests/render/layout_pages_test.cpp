@@ -35,7 +35,7 @@ TEST(LayoutPages, PageWithTitleHeadingListAndTable) {
                                  std::string(7, char(0x80)));
   EXPECT_EQ(lines[6].styles, std::string(10, char(0x80)) + std::string(5, char(0xB0)) +
                                  std::string(1, char(0x80)));
-  EXPECT_EQ(h.v->doc.DocTitle, Repeat(' ', 34) + "Test Page" + Repeat(' ', 37));
+  EXPECT_EQ(h.v.doc.DocTitle, Repeat(' ', 34) + "Test Page" + Repeat(' ', 37));
 }
 
 TEST(LayoutPages, FrameSet) {
@@ -44,8 +44,8 @@ TEST(LayoutPages, FrameSet) {
   // The second frame names its SRC second: no link. NOFRAMES hides its text;
   // A tags are ignored once a FRAME was seen.
   EXPECT_EQ(LayoutPageTexts(h), (std::vector<std::string>{"\x10" "FRAME\x11", "after "}));
-  EXPECT_EQ(h.v->doc.DocTitle, Repeat(' ', 36) + "Frames" + Repeat(' ', 38));
-  EXPECT_TRUE(h.v->layout.FrameMode);
+  EXPECT_EQ(h.v.doc.DocTitle, Repeat(' ', 36) + "Frames" + Repeat(' ', 38));
+  EXPECT_TRUE(h.v.layout.FrameMode);
 }
 
 TEST(LayoutPages, CentredHeadingRuleReferencesAndPre) {
@@ -60,16 +60,16 @@ TEST(LayoutPages, CentredHeadingRuleReferencesAndPre) {
 // The same first screen through the page drawing into the screen buffer.
 TEST(LayoutPages, FirstScreenInTheBuffer) {
   LayoutHarness h;
-  h.v->geometry.ViewRows = 24;
-  h.v->geometry.RowBytes = 160;
-  qv::SizeScreenBuffer(*h.v);
+  h.v.geometry.ViewRows = 24;
+  h.v.geometry.RowBytes = 160;
+  qv::SizeScreenBuffer(h.v);
   h.Open(ReadLayoutFixture("layout_page.htm"), LayoutMap::Opened);
-  h.v->screen.CellWriter = qv::BufferCells;
-  h.v->screen.ScreenOutput = false;
-  qv::DrawPage(*h.v, 0);
+  h.v.screen.CellWriter = qv::BufferCells;
+  h.v.screen.ScreenOutput = false;
+  qv::DrawPage(h.v, 0);
   auto row = [&](int r, int n) {
     std::string s;
-    for (int c = 0; c < n; ++c) s.push_back(char(h.v->screen.cells[size_t(r * 160 + 2 * c)]));
+    for (int c = 0; c < n; ++c) s.push_back(char(h.v.screen.cells[size_t(r * 160 + 2 * c)]));
     return s;
   };
   EXPECT_EQ(row(2 + 2, 7), "Welcome");

@@ -17,18 +17,18 @@ struct ScanResult {
 ScanResult LayOutAll(LayoutHarness& h, const std::string& doc, bool vectors,
                      LayoutMap map) {
   h.Open(doc, map);
-  qv::PinScanTables(*h.v);
-  if (!vectors) h.v->encoding.scan.vectorScan = false;
+  qv::PinScanTables(h.v);
+  if (!vectors) h.v.encoding.scan.vectorScan = false;
   ScanResult r;
   for (const LaidLine& l : h.All()) {
     r.texts.push_back(l.text);
     r.styles.push_back(l.styles);
   }
   for (int n = 0; n <= int(r.texts.size()); ++n) {
-    const uint8_t* e = qv::LineEntryAt(*h.v, n);
+    const uint8_t* e = qv::LineEntryAt(h.v, n);
     r.entries.push_back(std::string(reinterpret_cast<const char*>(e), 6));
   }
-  qv::UnpinScanTables(*h.v);
+  qv::UnpinScanTables(h.v);
   return r;
 }
 
@@ -61,7 +61,7 @@ TEST(LayoutScan, RunScanAgreesWithTheByteScan) {
     for (LayoutMap map : {LayoutMap::Identity, LayoutMap::Opened}) {
       for (bool quoted : {false, true}) {
         LayoutHarness fast, slow;
-        fast.v->settings.QuotedMode = slow.v->settings.QuotedMode = quoted;
+        fast.v.settings.QuotedMode = slow.v.settings.QuotedMode = quoted;
         const ScanResult a = LayOutAll(fast, doc, true, map);
         const ScanResult b = LayOutAll(slow, doc, false, map);
         ASSERT_EQ(a.texts, b.texts) << "round " << round;

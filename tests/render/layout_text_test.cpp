@@ -143,7 +143,7 @@ std::vector<LayoutStyleCase> LayoutStyleCases() {
 TEST(LayoutText, StylesFollowTheTags) {
   for (const LayoutStyleCase& c : LayoutStyleCases()) {
     LayoutHarness h;
-    h.v->layout.SelectedLink = 1;
+    h.v.layout.SelectedLink = 1;
     h.Open(c.doc);
     std::vector<std::string> got;
     for (const LaidLine& l : h.All()) got.push_back(l.styles);
@@ -156,41 +156,41 @@ TEST(LayoutText, ParagraphLeavesASeparatorEntry) {
   h.Open("<html>one<p>two");
   h.All();
   // The separator line and the line after it share their start.
-  EXPECT_EQ(qv::LineFlags(*h.v, 1) & 0x3F, 1);
-  EXPECT_EQ(qv::LineStart(*h.v, 1), qv::LineStart(*h.v, 2));
-  EXPECT_EQ(qv::LineStart(*h.v, 2), 12);
-  EXPECT_EQ(qv::LineFlags(*h.v, 2), 0x00);
-  EXPECT_EQ(qv::LineStart(*h.v, 3), qv::EndLine);
+  EXPECT_EQ(qv::LineFlags(h.v, 1) & 0x3F, 1);
+  EXPECT_EQ(qv::LineStart(h.v, 1), qv::LineStart(h.v, 2));
+  EXPECT_EQ(qv::LineStart(h.v, 2), 12);
+  EXPECT_EQ(qv::LineFlags(h.v, 2), 0x00);
+  EXPECT_EQ(qv::LineStart(h.v, 3), qv::EndLine);
 }
 
 TEST(LayoutText, EmptyPieceEndsAtOnce) {
   LayoutHarness h;
   h.Open("");
   EXPECT_EQ(h.Line(0).text, "");
-  EXPECT_EQ(qv::LineStart(*h.v, 1), qv::EndLine);
+  EXPECT_EQ(qv::LineStart(h.v, 1), qv::EndLine);
 }
 
 TEST(LayoutText, LineEntriesCarryModes) {
   LayoutHarness h;
   h.Open("<html><center>a<br>b<pre>c\nd");
   h.All();
-  EXPECT_EQ(qv::LineFlags(*h.v, 1), 0x80);  // centred, flowing
-  EXPECT_EQ(qv::LineFlags(*h.v, 2), 0xC0);  // PRE switched preformatted on
-  EXPECT_EQ(qv::LineFlags(*h.v, 0), 0x40);  // reset value
+  EXPECT_EQ(qv::LineFlags(h.v, 1), 0x80);  // centred, flowing
+  EXPECT_EQ(qv::LineFlags(h.v, 2), 0xC0);  // PRE switched preformatted on
+  EXPECT_EQ(qv::LineFlags(h.v, 0), 0x40);  // reset value
 }
 
 TEST(LayoutText, LinksAreCounted) {
   LayoutHarness h;
   h.Open("<html><a href=x>a</a><a name=y>b</a><a\nhref=z>c</a>");
   h.Line(0);
-  EXPECT_EQ(h.v->layout.LinkCount, 2);
+  EXPECT_EQ(h.v.layout.LinkCount, 2);
 }
 
 TEST(LayoutText, TitleGoesIntoDocTitle) {
   LayoutHarness h;
   h.Open("<html><title>Hello</title>text");
   EXPECT_EQ(h.Line(0).text, "text");
-  const std::string& t = h.v->doc.DocTitle;
+  const std::string& t = h.v.doc.DocTitle;
   ASSERT_EQ(t.size(), 80u);
   EXPECT_EQ(t.find("Hello"), 36u);  // k = (80 - 5) div 2 = 37: after 36 blanks
   EXPECT_EQ(t.find_first_not_of(' ', 41), std::string::npos);
@@ -198,7 +198,7 @@ TEST(LayoutText, TitleGoesIntoDocTitle) {
   // As wide as the screen allows: from the first column.
   h.Open("<html><title>" + Repeat('t', 79) + "</title>");
   h.Line(0);
-  EXPECT_EQ(h.v->doc.DocTitle, Repeat('t', 79) + " ");
+  EXPECT_EQ(h.v.doc.DocTitle, Repeat('t', 79) + " ");
 }
 
 TEST(LayoutText, LongWordAfterTitleIsDrawnOnce) {
@@ -206,7 +206,7 @@ TEST(LayoutText, LongWordAfterTitleIsDrawnOnce) {
   h.Open("<html><title>T</title>" + X100);
   const std::vector<LaidLine> lines = h.All();
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(h.v->doc.DocTitle.find('T'), 38u);
+  EXPECT_EQ(h.v.doc.DocTitle.find('T'), 38u);
 }
 
 TEST(LayoutText, FrameLinksAndFrameMode) {
@@ -222,16 +222,16 @@ TEST(LayoutText, FrameLinksAndFrameMode) {
   EXPECT_EQ(lines[1].styles, Styles({{7, 0x90}}));
   EXPECT_EQ(lines[2].text, "c");                   // A is ignored after a FRAME
   EXPECT_EQ(lines[2].styles, Styles({{1, 0x80}}));
-  EXPECT_TRUE(h.v->layout.FrameMode);
+  EXPECT_TRUE(h.v.layout.FrameMode);
 }
 
 TEST(LayoutText, CutOffLinkTagIsNoLink) {
   LayoutHarness h;
-  h.v->settings.PieceLen = 9;  // "<html>x<a" of the file below
+  h.v.settings.PieceLen = 9;  // "<html>x<a" of the file below
   h.Open("<html>x<a href=y>link</a>");
   EXPECT_EQ(h.Line(0).text, "x");
-  EXPECT_EQ(h.v->layout.LinkCount, 0);
-  EXPECT_EQ(qv::LineStart(*h.v, 1), qv::EndLine);
+  EXPECT_EQ(h.v.layout.LinkCount, 0);
+  EXPECT_EQ(qv::LineStart(h.v, 1), qv::EndLine);
 }
 
 TEST(LayoutText, OpenEndedTagDrawsOnlyWhatWasCollected) {
@@ -241,38 +241,38 @@ TEST(LayoutText, OpenEndedTagDrawsOnlyWhatWasCollected) {
   h.Open("<html>a<BR");
   const LaidLine l = h.Line(0);
   EXPECT_EQ(l.text, "a");
-  EXPECT_EQ(qv::LineStart(*h.v, 1), qv::EndLine);
+  EXPECT_EQ(qv::LineStart(h.v, 1), qv::EndLine);
 }
 
 TEST(LayoutText, ReadsBeforeTheFileShowAsFFh) {
   LayoutHarness h;
-  h.v->settings.BeginPos = -2;
+  h.v.settings.BeginPos = -2;
   h.Open("ab", LayoutMap::Opened);
-  h.v->encoding.DisplayMap[0xFF] = 'Z';
+  h.v.encoding.DisplayMap[0xFF] = 'Z';
   EXPECT_EQ(h.Line(0).text, "ZZab");
 }
 
 TEST(LayoutText, PieceEndingAtTheTopOfTheRangeStillEnds) {
   LayoutHarness h;
   h.Open("abc");
-  h.v->doc.DocEnd = INT32_MAX;
-  qv::SetLineStart(*h.v, 0, INT32_MAX - 5);
-  h.v->encoding.DisplayMap[0xFF] = 'q';
+  h.v.doc.DocEnd = INT32_MAX;
+  qv::SetLineStart(h.v, 0, INT32_MAX - 5);
+  h.v.encoding.DisplayMap[0xFF] = 'q';
   EXPECT_EQ(h.Line(0).text, "qqqqq");
-  EXPECT_EQ(qv::LineStart(*h.v, 1), qv::EndLine);
+  EXPECT_EQ(qv::LineStart(h.v, 1), qv::EndLine);
 }
 
 TEST(LayoutText, LineAboveTheLastSlotIsClamped) {
   LayoutHarness h;
   h.Open("abc");
-  qv::SetLineStart(*h.v, 9999, 1);
+  qv::SetLineStart(h.v, 9999, 1);
   EXPECT_EQ(h.Line(12000).text, "bc");
-  EXPECT_EQ(qv::LineStart(*h.v, 10000), qv::EndLine);
+  EXPECT_EQ(qv::LineStart(h.v, 10000), qv::EndLine);
 }
 
 TEST(LayoutText, NarrowScreen) {
   LayoutHarness h;
-  h.pc->PokeWord(0x40, 0x4A, 40);
+  h.pc.PokeWord(0x40, 0x4A, 40);
   EXPECT_EQ(h.Texts("<html>" + Repeat('a', 30) + " " + Repeat('b', 30) + "<hr>"),
             (std::vector<std::string>{Repeat('a', 30) + " ", Repeat('b', 30), "",
                                       Repeat('\xDF', 40), ""}));

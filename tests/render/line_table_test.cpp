@@ -51,17 +51,16 @@ TEST(RenderLineTable, AttachNeedsAValidBlock) {
 }
 
 TEST(RenderLineTable, EmptyPieceAndSeparator) {
-  RenderTempDir dir;
   {
     RenderRig rig;
-    rig.Open(dir.Write("empty.htm", ""));
+    rig.Open(rig.Write("empty.htm", ""));
     qv::DrawPage(rig.v, 0);
     EXPECT_EQ(qv::LineStart(rig.v, 1), qv::EndLine);
     EXPECT_FALSE(qv::HasLine(rig.v, 1));
   }
   {
     RenderRig rig;
-    rig.Open(dir.Write("p.htm", "<html><body>one<p>two"));
+    rig.Open(rig.Write("p.htm", "<html><body>one<p>two"));
     qv::DrawPage(rig.v, 0);
     EXPECT_EQ(qv::LineFlags(rig.v, 1) & 0x3F, 1);  // the separator line
     EXPECT_EQ(qv::LineFlags(rig.v, 2) & 0x3F, 0);
@@ -81,14 +80,13 @@ std::string LineTableLines(int n) {
 // hold lines 0 to 9998 while the first page is shown.
 TEST(RenderLineTable, LongDocumentsCountEveryLine) {
   for (int count : {10000, 10001, 25000}) {
-    RenderTempDir dir;
+    qvtest::Rig rig;
     const std::string text = LineTableLines(count);
-    const std::string doc = dir.Write("long.dat", text);
-    auto tb = std::make_unique<qv::TestBackend>();
-    tb->Press(27);
-    qv::Machine pc(std::move(tb));
-    qv::Viewer v(pc);
-    ASSERT_EQ(qv::RunViewer(v, {doc}), 0);
+    const std::string doc = rig.Write("long.dat", text);
+    rig.Key(27);
+    ASSERT_EQ(rig.Run({doc}), 0);
+    qv::Viewer& v = rig.v;
+    qv::Machine& pc = rig.pc;
     // The block was given back at exit but still holds the entries.
     v.lines.entries = pc.At(v.lines.block.seg, 0);
     EXPECT_EQ(qv::LineStart(v, 9998), int32_t(text.find("row 9998"))) << count;

@@ -1,8 +1,9 @@
 // Test support for the line window: a reference that lays the whole piece
 // out as the document loop's opening does but with a table that has no
 // limit (every line's entry in a vector, line by line, no window, no
-// checkpoint), and a whole-program fixture whose keyboard compares every
-// page the viewer shows with the reference's page at the same top line.
+// checkpoint), and a whole-program rig that compares every page the viewer
+// shows with the reference's page at the same top line. The reference and
+// the runs share one directory, where the document is written once.
 #pragma once
 
 #include <functional>
@@ -11,9 +12,10 @@
 #include <vector>
 
 #include "render/page_drawing_support.h"
-#include "settings/settings.h"
 
 namespace {
+
+using namespace qvtest::keys;
 
 struct RefEntry {
   int32_t start = qv::NoLine;
@@ -25,22 +27,12 @@ struct RefEntry {
 // The whole piece laid out line by line into a table without a limit.
 class WholeTable {
  public:
-  WholeTable(const std::string& hostPath, const qv::Settings& settings, int rows = 25,
-             int cols = 80)
-      : rig(rows, cols) {
+  WholeTable(const qvtest::TempDir& tree, const std::string& hostPath,
+             const qv::Settings& settings, int rows = 25, int cols = 80)
+      : rig(tree, rows, cols) {
     qv::Viewer& v = rig.v;
     v.settings = settings;
-    v.doc.CurrentPath = rig.pc.DosFormOf(hostPath);
-    v.doc.DocHandle = qv::OpenDocument(v, v.doc.CurrentPath);
-    EXPECT_GE(v.doc.DocHandle, 0) << hostPath;
-    v.doc.DocTitle = " No Title" + std::string(11, ' ');
-    v.doc.DocEnd = qv::DocumentSize(v, v.doc.DocHandle);
-    const int64_t end = std::clamp<int64_t>(int64_t(settings.BeginPos) + settings.PieceLen,
-                                            INT32_MIN, INT32_MAX);
-    if (end < v.doc.DocEnd) v.doc.DocEnd = int32_t(end);
-    qv::ResetLineTable(v);
-    v.encoding.EncodingIndex = 0;
-    qv::SelectEncoding(v);
+    rig.Open(hostPath);
     qv::LayoutState& l = v.layout;
     l.PreMode = true;
     l.FrameMode = false;
@@ -176,68 +168,22 @@ class WholeTable {
   }
 };
 
-// The keyboard of a whole-program run that looks at every page the key
-// loop shows before it hands out the next key.
-class PageWatchBackend : public qv::TestBackend {
+// A whole-program rig in the directory of the document that looks at
+// every page the key loop shows before it hands out the next key.
+class WindowProgram : public qvtest::Rig {
  public:
-  using qv::TestBackend::TestBackend;
-  uint8_t ReadKeyByte() override {
+  explicit WindowProgram(const qvtest::TempDir& tree, int rows = 25)
+      : Rig(tree, {.rows = rows, .program = true}) {
     // The second byte of an extended key is read with the page unchanged,
     // and a prompt has the status row: only the key loop's pages count.
-    if (viewer != nullptr && onPage && !scanNext &&
-        qv::ScreenReader{viewer->pc}.Char(0, 1) == '[')
-      onPage(*viewer);
-    const uint8_t b = qv::TestBackend::ReadKeyByte();
-    scanNext = !scanNext && b == 0;
-    return b;
+    backend.watchKey = [this](int) {
+      if (onPage && !backend.ScanCodeNext() && Char(0, 1) == '[') onPage(v);
+    };
   }
-  qv::Viewer* viewer = nullptr;
+  ~WindowProgram() { backend.watchKey = nullptr; }
+
   std::function<void(qv::Viewer&)> onPage;
-
- private:
-  bool scanNext = false;
 };
-
-// A program directory (program file with its colour table, help page,
-// extension file) and a viewer on a PageWatchBackend.
-struct WindowProgram {
-  explicit WindowProgram(const RenderTempDir& dir, int rows = 25) {
-    namespace fs = std::filesystem;
-    fs::create_directories(dir.path / "prog");
-    programPath = (dir.path / "prog" / "quenlow").string();
-    std::string image(1000, '\x90');
-    image += "QNLCOLOR";
-    for (uint8_t b : qv::DeliveredColourTable()) image += char(b);
-    dir.Write("prog/quenlow", image);
-    dir.Write("prog/quenlow.htm", "<HTML><TITLE>Help</TITLE><BODY>Help page</BODY></HTML>");
-    dir.Write("prog/quenlow.ext", "");
-    auto tb = std::make_unique<PageWatchBackend>(rows);
-    backend = tb.get();
-    backend->programHostPath = programPath;
-    backend->env["TEMP"] = dir.path.string();
-    pc = std::make_unique<qv::Machine>(std::move(tb));
-    pc->ChangeDirectory(pc->DosFormOf(dir.path.string()));
-    viewer = std::make_unique<qv::Viewer>(*pc);
-    backend->viewer = viewer.get();
-  }
-  int Run(const std::vector<std::string>& args) { return qv::RunViewer(*viewer, args); }
-  void Keys(std::initializer_list<int> keys) {
-    // Scan codes are given negated.
-    for (int k : keys) {
-      if (k < 0) backend->PressExtended(uint8_t(-k));
-      else backend->Press(uint8_t(k));
-    }
-  }
-
-  std::string programPath;
-  PageWatchBackend* backend = nullptr;
-  std::unique_ptr<qv::Machine> pc;
-  std::unique_ptr<qv::Viewer> viewer;
-};
-
-constexpr int kHome = -71, kUp = -72, kPgUp = -73, kEnd = -79, kDown = -80, kPgDn = -81;
-constexpr int kF4 = -62, kF7 = -65, kF8 = -66, kShiftF7 = -90, kTab = 9, kEnter = 13,
-              kBackspace = 8, kCtrlQ = 17, kEsc = 27;
 
 // Compares the page the viewer shows with the reference's page at the same
 // top line: the title row, the position indicator and every text row, with
@@ -280,7 +226,7 @@ struct PageChecks {
   int exportAt = -1;
   std::string exported;
   void Watch(WindowProgram& program, WholeTable& whole) {
-    program.backend->onPage = [this, &whole](qv::Viewer& v) {
+    program.onPage = [this, &whole](qv::Viewer& v) {
       if (pages == exportAt) exported = whole.Export(v);
       ++pages;
       tops.push_back(v.lines.TopLine);

@@ -38,7 +38,7 @@ int32_t PositionOf(const std::string& doc, const std::string& text, size_t from 
 }
 
 struct Opened {
-  RenderTempDir dir;
+  qvtest::TempDir dir;
   std::string path;
   qv::Settings settings;
   std::unique_ptr<WholeTable> whole;
@@ -51,7 +51,7 @@ struct Opened {
       if (o.rfind("-L", 0) == 0) settings.PieceLen = qv::ParseOptionNumber(o);
       if (o == "-Q") settings.QuotedMode = true;
     }
-    whole = std::make_unique<WholeTable>(path, settings);
+    whole = std::make_unique<WholeTable>(dir, path, settings);
   }
   std::vector<std::string> Args(const std::vector<std::string>& options) const {
     std::vector<std::string> a = options;
@@ -83,7 +83,7 @@ TEST(RenderLineWindow, EveryPageIsThePageOfTheWholeLayout) {
   // PgDn went down to the last line that starts before the end.
   EXPECT_EQ(checks.tops.back(), LastLineBefore(whole, int32_t(TheDocument().size())));
 
-  const qv::LineTable& t = program.viewer->lines;
+  const qv::LineTable& t = program.v.lines;
   EXPECT_TRUE(t.Windowed);
   EXPECT_EQ(t.LineCount, whole.lineCount);
   bool link = false, bold = false, pre = false, centred = false;
@@ -137,8 +137,8 @@ TEST(RenderLineWindow, KeysReachEveryLine) {
     want.push_back(top);
   };
   auto find = [&](const std::string& text, int64_t top) {
-    program.backend->PressExtended(65);
-    program.backend->Type(text + "\r");
+    program.backend.PressExtended(65);
+    program.backend.Type(text + "\r");
     want.push_back(top);
   };
   const int64_t last = LastLineBefore(whole, int32_t(doc.size()));
@@ -168,7 +168,7 @@ TEST(RenderLineWindow, KeysReachEveryLine) {
   program.Keys({kEsc});
   // The far page is not the big one: its page is left out of the checks,
   // and the big one is opened again after it.
-  program.backend->onPage = [&, watch = program.backend->onPage](qv::Viewer& v) {
+  program.onPage = [&, watch = program.onPage](qv::Viewer& v) {
     if (v.doc.CurrentPath.find("FAR.HTM") != std::string::npos) {
       checks.tops.push_back(v.lines.TopLine);
       EXPECT_NE(qv::ScreenReader{v.pc}.Row(2).find("the far page"), std::string::npos);
@@ -191,12 +191,12 @@ namespace {
 // F8 and Ctrl-Q, the lines of the opening laid out as the viewer shows them.
 TEST(RenderLineWindow, ExportWritesEveryLine) {
   Opened o(TheDocument());
-  const std::string txt = (o.dir.path / "big.txt").string();
+  const std::string txt = o.dir.Host("big.txt");
   {
     WindowProgram convert(o.dir);
     ASSERT_EQ(convert.Run({"-C", o.path}), 0);
   }
-  const std::string converted = RenderReadFile(txt);
+  const std::string converted = qvtest::ReadFile(txt);
   ASSERT_GT(converted.size(), 2000000u);
   std::filesystem::remove(txt);
   {
@@ -209,10 +209,10 @@ TEST(RenderLineWindow, ExportWritesEveryLine) {
     program.Keys({kEnd, kPgUp, kF4, kEsc});
     ASSERT_EQ(program.Run({o.path}), 0);
     EXPECT_EQ(checks.failures, 0);
-    EXPECT_TRUE(RenderReadFile(txt) == converted);
+    EXPECT_TRUE(qvtest::ReadFile(txt) == converted);
     EXPECT_TRUE(checks.exported == converted);
     // The export used the slots: the window comes back for the next page.
-    EXPECT_EQ(program.viewer->lines.TopLine, o.whole->lineCount - 23 - 21);
+    EXPECT_EQ(program.v.lines.TopLine, o.whole->lineCount - 23 - 21);
   }
   std::filesystem::remove(txt);
   {
@@ -223,7 +223,7 @@ TEST(RenderLineWindow, ExportWritesEveryLine) {
     program.Keys({kEnd, kF8, kCtrlQ, kF4, kPgUp, kEsc});
     ASSERT_EQ(program.Run({o.path}), 0);
     EXPECT_EQ(checks.failures, 0);
-    const std::string written = RenderReadFile(txt);
+    const std::string written = qvtest::ReadFile(txt);
     EXPECT_TRUE(written == checks.exported);
     EXPECT_FALSE(written == converted);  // "=41" shows as "A" now
   }
@@ -238,8 +238,8 @@ TEST(RenderLineWindow, WindowsKeepTheOpeningsLineStarts) {
   PageChecks checks;
   checks.Watch(program, *o.whole);
   program.Keys({kF8, kCtrlQ, kEnd, kPgUp, kPgUp, kHome, kPgDn});
-  program.backend->PressExtended(65);
-  program.backend->Type("twinmark\r");
+  program.backend.PressExtended(65);
+  program.backend.Type("twinmark\r");
   program.Keys({kShiftF7, kCtrlQ, kF8, kF8, kPgUp, kHome, kEnd, kEsc});
   ASSERT_EQ(program.Run({"-Q", o.path}), 0);
   EXPECT_EQ(checks.failures, 0);
@@ -265,12 +265,12 @@ TEST(RenderLineWindow, FrameModeFromFarDown) {
   ASSERT_EQ(program.Run({o.path}), 0);
   EXPECT_EQ(checks.failures, 0);
   bool before = false, after = false;
-  for (const qv::LineCheckpoint& c : program.viewer->lines.checkpoints) {
+  for (const qv::LineCheckpoint& c : program.v.lines.checkpoints) {
     before |= c.line > 0 && !c.FrameMode;
     after |= c.FrameMode;
   }
   EXPECT_TRUE(before && after);
-  EXPECT_TRUE(program.viewer->layout.FrameMode);
+  EXPECT_TRUE(program.v.layout.FrameMode);
   // Lines before the FRAME start inside links.
   int linked = 0;
   for (size_t n = 1; n < whole.entries.size() && !whole.frameModeAt[std::min(n, whole.frameModeAt.size() - 1)]; ++n)
@@ -285,12 +285,12 @@ TEST(RenderLineWindow, CheckpointsOnEveryCoreAsOnOne) {
   std::vector<std::vector<int64_t>> runs;
   for (int64_t least : {INT64_MAX, int64_t(0)}) {
     WindowProgram program(o.dir);
-    program.viewer->exporting.LeastForPieces = least;
-    program.viewer->exporting.PassPieceBytes = 20000;
+    program.v.exporting.LeastForPieces = least;
+    program.v.exporting.PassPieceBytes = 20000;
     program.Keys({kEsc});
     ASSERT_EQ(program.Run({o.path}), 0);
-    std::vector<int64_t> run = {program.viewer->lines.LineCount};
-    for (const qv::LineCheckpoint& c : program.viewer->lines.checkpoints)
+    std::vector<int64_t> run = {program.v.lines.LineCount};
+    for (const qv::LineCheckpoint& c : program.v.lines.checkpoints)
       run.insert(run.end(), {c.line, c.start, c.flags, c.style, c.FrameMode, c.LinkCount});
     runs.push_back(run);
   }
@@ -324,14 +324,14 @@ TEST(RenderLineWindow, TenThousandLinesAndOneMore) {
     program.Keys({kEnd, kDown, kDown, kDown, kPgDn, kUp, kF4, kHome, kEsc});
     ASSERT_EQ(program.Run({o.path}), 0);
     EXPECT_EQ(checks.failures, 0);
-    EXPECT_EQ(program.viewer->lines.Windowed, c.lines > qv::MaxLines);
-    EXPECT_EQ(program.viewer->lines.LineCount, c.count);
+    EXPECT_EQ(program.v.lines.Windowed, c.lines > qv::MaxLines);
+    EXPECT_EQ(program.v.lines.LineCount, c.count);
     const std::vector<int64_t> want = {0, c.count - 23, c.count - 22, c.count - 21, c.count - 20,
                                        c.lines - 1, c.lines - 2, c.lines - 2, 0};
     EXPECT_EQ(checks.tops, want);
     std::string text = " No Title" + std::string(11, ' ') + "\r\n";
     for (int i = 0; i < c.lines; ++i) text += "\r\nrow " + std::to_string(i);
-    EXPECT_TRUE(RenderReadFile((o.dir.path / "rows.txt").string()) == text);
+    EXPECT_TRUE(qvtest::ReadFile(o.dir.Host("rows.txt")) == text);
   }
 }
 
@@ -354,19 +354,19 @@ TEST(RenderLineWindow, PieceOfALongerFile) {
   Opened o(doc, "piece.asc", piece);
   WholeTable& whole = *o.whole;
   EXPECT_EQ(whole.lineCount, 26001);  // rows 5000 to 30999 and the empty line after
-  const std::string txt = (o.dir.path / "piece.txt").string();
+  const std::string txt = o.dir.Host("piece.txt");
   {
     WindowProgram convert(o.dir);
     ASSERT_EQ(convert.Run(o.Args({"-C", piece[0], piece[1]})), 0);
   }
-  const std::string converted = RenderReadFile(txt);
+  const std::string converted = qvtest::ReadFile(txt);
   std::filesystem::remove(txt);
   WindowProgram program(o.dir);
   PageChecks checks;
   checks.Watch(program, whole);
   program.Keys({kEnd, kPgUp, kF4, kHome});
-  program.backend->PressExtended(65);
-  program.backend->Type("row 2900\r");  // row 29000 first, in the piece
+  program.backend.PressExtended(65);
+  program.backend.Type("row 2900\r");  // row 29000 first, in the piece
   program.Keys({kShiftF7, kPgDn, kPgDn, kEsc});
   ASSERT_EQ(program.Run(o.Args(piece)), 0);
   EXPECT_EQ(checks.failures, 0);
@@ -374,7 +374,7 @@ TEST(RenderLineWindow, PieceOfALongerFile) {
   const std::vector<int64_t> want = {0, 26001 - 23, 26001 - 44, 26001 - 44, 0, row29000,
                                      row29000 + 1, row29000 + 22, row29000 + 43};
   EXPECT_EQ(checks.tops, want);
-  EXPECT_TRUE(RenderReadFile(txt) == converted);
+  EXPECT_TRUE(qvtest::ReadFile(txt) == converted);
   EXPECT_NE(converted.find("\r\nrow 30999"), std::string::npos);
 }
 
@@ -392,8 +392,8 @@ TEST(RenderLineWindow, PieceBeginningBeforeTheFile) {
     PageChecks checks;
     checks.Watch(program, whole);
     program.Keys({kEnd});
-    program.backend->PressExtended(65);
-    program.backend->Type("row " + std::to_string(rows - 5) + "\r");
+    program.backend.PressExtended(65);
+    program.backend.Type("row " + std::to_string(rows - 5) + "\r");
     program.Keys({kEnd, kShiftF7, kEsc});
     ASSERT_EQ(program.Run(o.Args({"-B0xFFFFFFB0"})), 0);
     EXPECT_EQ(checks.failures, 0);
@@ -414,7 +414,7 @@ namespace {
 TEST(RenderLineWindow, AResizeFarDownKeepsTheTopLinesText) {
   const std::string doc = TheDocument();
   Opened o(doc);
-  WholeTable wide(o.path, o.settings, 40, 120);
+  WholeTable wide(o.dir, o.path, o.settings, 40, 120);
   const int64_t twin2 = o.whole->LineHolding(
       PositionOf(doc, "twinmark", size_t(PositionOf(doc, "twinmark")) + 1));
   const int64_t twin1 = o.whole->LineHolding(PositionOf(doc, "twinmark"));
@@ -423,7 +423,7 @@ TEST(RenderLineWindow, AResizeFarDownKeepsTheTopLinesText) {
   PageChecks checks;
   int failures = 0;
   bool wasWide = false;
-  program.backend->onPage = [&](qv::Viewer& v) {
+  program.onPage = [&](qv::Viewer& v) {
     const bool isWide = qv::ScreenWidth(v) == 120;
     // A new width lays the document out again from its first line.
     if (isWide != wasWide) (isWide ? wide : *o.whole).Reopened();
@@ -433,13 +433,13 @@ TEST(RenderLineWindow, AResizeFarDownKeepsTheTopLinesText) {
         PageDifference(isWide ? wide : *o.whole, v, isWide ? wide.lineCount : o.whole->lineCount);
     if (!diff.empty() && ++failures <= 3) ADD_FAILURE() << (isWide ? "wide " : "") << diff;
   };
-  program.backend->PressExtended(65);
-  program.backend->Type("twinmark\r");
+  program.backend.PressExtended(65);
+  program.backend.Type("twinmark\r");
   program.Keys({kShiftF7, kDown});
-  program.backend->ResizeAfterKeys(40, 120);
-  program.Keys({-64, kPgDn, kEnd, kPgUp});
-  program.backend->ResizeAfterKeys(25, 80);
-  program.Keys({-64, kEsc});
+  program.backend.ResizeAfterKeys(40, 120);
+  program.Keys({Extended(64), kPgDn, kEnd, kPgUp});
+  program.backend.ResizeAfterKeys(25, 80);
+  program.Keys({Extended(64), kEsc});
   ASSERT_EQ(program.Run({o.path}), 0);
   EXPECT_EQ(failures, 0);
   // The page after Down is not looked at: the resize comes before the

@@ -54,13 +54,12 @@ TEST(RenderPageDrawing, PositionIndicator) {
 // A wider indicator moves the path to the right by as many columns, which
 // keeps its last column where it was.
 TEST(RenderPageDrawing, WiderIndicatorShiftsThePath) {
-  RenderTempDir dir;
   RenderRig rig;
-  rig.Open(dir.Write("lines.txt", "a\n"));
+  rig.Open(rig.Write("lines.txt", "a\n"));
   rig.v.doc.CurrentPath = "C:\\" + std::string(70, 'P');
   rig.v.lines.LineCount = 123456;
   qv::DrawPage(rig.v, 99999);
-  const std::string status = rig.ScreenRow(1);
+  const std::string status = rig.Row(1);
   EXPECT_EQ(status.substr(0, 16), std::string("[ 99999/123456]\xDB"));
   EXPECT_EQ(status.substr(16, 54), rig.v.doc.CurrentPath.substr(0, 54));
   EXPECT_EQ(status.substr(70), std::string(10, ' '));
@@ -73,9 +72,8 @@ std::string PageNumberedLines(int n) {
 }
 
 TEST(RenderPageDrawing, RowsOfAPage) {
-  RenderTempDir dir;
   RenderRig rig;
-  rig.Open(dir.Write("lines.txt", PageNumberedLines(30)));
+  rig.Open(rig.Write("lines.txt", PageNumberedLines(30)));
   rig.v.colours.AttrMap.fill(0);
   rig.v.colours.AttrMap[0x07] = 0x17;  // fill
   rig.v.colours.AttrMap[0x1F] = 0x1F;  // title
@@ -87,31 +85,31 @@ TEST(RenderPageDrawing, RowsOfAPage) {
   qv::DrawPage(rig.v, 0);
 
   // Row 0: the title in style 98h, the rest of the row keeps the fill.
-  EXPECT_EQ(rig.ScreenRow(0).substr(0, 8), " Short  ");
-  EXPECT_EQ(rig.ScreenAttr(1, 0), 0x1F);
-  EXPECT_EQ(rig.ScreenAttr(6, 0), 0x17);
-  EXPECT_EQ(rig.ScreenAttr(79, 0), 0x17);
+  EXPECT_EQ(rig.Row(0).substr(0, 8), " Short  ");
+  EXPECT_EQ(rig.Attr(1, 0), 0x1F);
+  EXPECT_EQ(rig.Attr(6, 0), 0x17);
+  EXPECT_EQ(rig.Attr(79, 0), 0x17);
   EXPECT_EQ(qv::ScreenReader{rig.pc}.Char(6, 0), 0x00);
 
   // Row 1: indicator in columns 1-12, the path cut to W - 22 = 58.
-  const std::string status = rig.ScreenRow(1);
+  const std::string status = rig.Row(1);
   EXPECT_EQ(status.substr(0, 12), std::string("[   0/ 380]\xDB"));
   EXPECT_EQ(status.substr(12, 58), rig.v.doc.CurrentPath.substr(0, 58));
   EXPECT_EQ(status.substr(70), std::string(10, ' '));
-  EXPECT_EQ(rig.ScreenAttr(0, 1), 0x70);
-  EXPECT_EQ(rig.ScreenAttr(12, 1), 0x78);
-  EXPECT_EQ(rig.ScreenAttr(69, 1), 0x78);
-  EXPECT_EQ(rig.ScreenAttr(70, 1), 0x17);
+  EXPECT_EQ(rig.Attr(0, 1), 0x70);
+  EXPECT_EQ(rig.Attr(12, 1), 0x78);
+  EXPECT_EQ(rig.Attr(69, 1), 0x78);
+  EXPECT_EQ(rig.Attr(70, 1), 0x17);
 
   // Lines 0 to 21 on rows 2 to 23; line 22 was laid out under the key bar.
   for (int i = 0; i <= 21; ++i)
-    EXPECT_EQ(rig.ScreenRow(2 + i).substr(0, 8), ("line " + std::to_string(i) + "   ").substr(0, 8));
+    EXPECT_EQ(rig.Row(2 + i).substr(0, 8), ("line " + std::to_string(i) + "   ").substr(0, 8));
   EXPECT_TRUE(qv::HasLine(rig.v, 23));
   EXPECT_FALSE(qv::HasLine(rig.v, 24));
 
   // Row 24: the key bar with its own attributes, whatever AttrMap holds.
-  EXPECT_EQ(rig.ScreenRow(24), PageKeyBarText());
-  for (int c = 0; c < 80; ++c) EXPECT_EQ(rig.ScreenAttr(c, 24), qv::KeyBar[size_t(2 + 2 * c)]);
+  EXPECT_EQ(rig.Row(24), PageKeyBarText());
+  for (int c = 0; c < 80; ++c) EXPECT_EQ(rig.Attr(c, 24), qv::KeyBar[size_t(2 + 2 * c)]);
 
   // The cursor is parked below the last row.
   EXPECT_EQ(rig.pc.PeekByte(0x40, 0x51), 25);
@@ -119,36 +117,33 @@ TEST(RenderPageDrawing, RowsOfAPage) {
 }
 
 TEST(RenderPageDrawing, ShortDocumentAndPathOfLessThan58) {
-  RenderTempDir dir;
   RenderRig rig;
-  rig.Open(dir.Write("two.txt", "first\nsecond\n"));
+  rig.Open(rig.Write("two.txt", "first\nsecond\n"));
   rig.v.lines.LineCount = 2;
   rig.v.doc.CurrentPath = "C:\\A.TXT";
   qv::DrawPage(rig.v, 0);
-  EXPECT_EQ(rig.ScreenRow(2).substr(0, 6), "first ");
-  EXPECT_EQ(rig.ScreenRow(3).substr(0, 7), "second ");
-  EXPECT_EQ(rig.ScreenRow(1).substr(0, 20), std::string("[   0/   2]\xDB") + "C:\\A.TXT");
+  EXPECT_EQ(rig.Row(2).substr(0, 6), "first ");
+  EXPECT_EQ(rig.Row(3).substr(0, 7), "second ");
+  EXPECT_EQ(rig.Row(1).substr(0, 20), std::string("[   0/   2]\xDB") + "C:\\A.TXT");
   for (int row = 5; row < 24; ++row) {
-    EXPECT_EQ(rig.ScreenRow(row), std::string(80, ' ')) << row;
-    EXPECT_EQ(rig.ScreenAttr(40, row), 0x07);
+    EXPECT_EQ(rig.Row(row), std::string(80, ' ')) << row;
+    EXPECT_EQ(rig.Attr(40, row), 0x07);
   }
 }
 
 TEST(RenderPageDrawing, TitleLongerThanTheRowStaysOnIt) {
-  RenderTempDir dir;
   RenderRig rig;
-  rig.Open(dir.Write("t.txt", "x\n"));
+  rig.Open(rig.Write("t.txt", "x\n"));
   rig.v.doc.DocTitle = std::string(120, 'T');
   rig.v.doc.CurrentPath = "C:\\A";
   qv::DrawPage(rig.v, 0);
-  EXPECT_EQ(rig.ScreenRow(0), std::string(80, 'T'));
-  EXPECT_EQ(rig.ScreenRow(1).find('T'), std::string::npos);
+  EXPECT_EQ(rig.Row(0), std::string(80, 'T'));
+  EXPECT_EQ(rig.Row(1).find('T'), std::string::npos);
 }
 
 TEST(RenderPageDrawing, ScreenOutputOffStillLaysOut) {
-  RenderTempDir dir;
   RenderRig rig;
-  rig.Open(dir.Write("lines.txt", PageNumberedLines(30)));
+  rig.Open(rig.Write("lines.txt", PageNumberedLines(30)));
   for (uint16_t off = 0; off < 4000; ++off) rig.pc.PokeByte(0xB800, off, 0x5A);
   rig.pc.SetCursorPosition(7, 3);
   rig.v.screen.ScreenOutput = false;
@@ -163,37 +158,35 @@ TEST(RenderPageDrawing, ScreenOutputOffStillLaysOut) {
 }
 
 TEST(RenderPageDrawing, PageGoesBelowTheSkippedRows) {
-  RenderTempDir dir;
   RenderRig rig;
   rig.v.settings.ScreenSkip = 3;
   qv::SetUpScreen(rig.v);
-  rig.Open(dir.Write("lines.txt", PageNumberedLines(30)));
+  rig.Open(rig.Write("lines.txt", PageNumberedLines(30)));
   for (uint16_t off = 0; off < 3 * 160; ++off) rig.pc.PokeByte(0xB800, off, 0x5A);
   qv::DrawPage(rig.v, 0);
   for (uint16_t off = 0; off < 3 * 160; ++off) ASSERT_EQ(rig.pc.PeekByte(0xB800, off), 0x5A);
-  EXPECT_EQ(rig.ScreenRow(3 + 2).substr(0, 6), "line 0");
+  EXPECT_EQ(rig.Row(3 + 2).substr(0, 6), "line 0");
   // ViewRows is 21: the key bar lies on the screen's last row.
-  EXPECT_EQ(rig.ScreenRow(24), PageKeyBarText());
-  EXPECT_EQ(rig.ScreenRow(23).substr(0, 7), "line 18");
+  EXPECT_EQ(rig.Row(24), PageKeyBarText());
+  EXPECT_EQ(rig.Row(23).substr(0, 7), "line 18");
 }
 
 TEST(RenderPageDrawing, RussianTextShowsInCp866) {
   const std::string fixtures = std::string(QV_FIXTURES) + "/russian/";
-  const std::string cp866 = RenderReadFile(fixtures + "prose.cp866.txt");
+  const std::string cp866 = qvtest::ReadFile(fixtures + "prose.cp866.txt");
   const std::string firstLine = cp866.substr(0, cp866.find('\n'));
-  RenderTempDir dir;
   for (const char* name : {"prose.koi8-r.txt", "prose.windows-1251.txt", "prose.iso-8859-5.txt",
                            "prose.cp866.txt"}) {
     RenderRig rig;
-    std::string text = RenderReadFile(fixtures + name);
+    std::string text = qvtest::ReadFile(fixtures + name);
     if (std::string(name) == "prose.windows-1251.txt") text = "x\x85y\xA0z\x93q\x94w\n" + text;
-    rig.Open(dir.Write(name, text));
+    rig.Open(rig.Write(name, text));
     qv::DrawPage(rig.v, 0);
     const int row = std::string(name) == "prose.windows-1251.txt" ? 3 : 2;
-    EXPECT_EQ(rig.ScreenRow(row).substr(0, firstLine.size()), firstLine) << name;
+    EXPECT_EQ(rig.Row(row).substr(0, firstLine.size()), firstLine) << name;
     if (row == 3) {
       // Ellipsis, no-break space and the two quotation marks.
-      EXPECT_EQ(rig.ScreenRow(2).substr(0, 12), "x...y z\"q\"w ");
+      EXPECT_EQ(rig.Row(2).substr(0, 12), "x...y z\"q\"w ");
     }
   }
 }

@@ -33,18 +33,23 @@ struct PassHelpers {
   uint64_t lines = 0;
 };
 
+// A document to pass over: its name and its bytes.
+struct PassDocument {
+  std::string name, bytes;
+};
+
 // The opening steps of the document loop up to the end of the full pass.
-PassResult PassWith(const std::string& hostPath, bool quoted, int64_t least, int64_t pieceBytes,
+PassResult PassWith(const PassDocument& doc, bool quoted, int64_t least, int64_t pieceBytes,
                     bool wait = false, PassHelpers* helpers = nullptr) {
   RenderRig rig;
   // Helpers whatever the machine has free while the tests run.
-  rig.backend->coresFree = 16;
+  rig.backend.coresFree = 16;
   qv::Viewer& v = rig.v;
   v.exporting.LeastForPieces = least;
   v.exporting.PassPieceBytes = pieceBytes;
   v.exporting.WaitForPieces = wait;
   v.settings.QuotedMode = quoted;
-  rig.Open(hostPath);
+  rig.Open(rig.Write(doc.name, doc.bytes));
   qv::LayoutState& l = v.layout;
   l.PreMode = true;
   l.FrameMode = false;
@@ -86,7 +91,6 @@ PassResult PassWith(const std::string& hostPath, bool quoted, int64_t least, int
 }
 
 TEST(RenderPassPieces, PiecesLeaveTheLineByLineState) {
-  RenderTempDir dir;
   std::mt19937 rng(2212);
   uint64_t linesTaken = 0;
   int rounds = 0;  // rounds with helpers that waited for their pieces
@@ -96,15 +100,15 @@ TEST(RenderPassPieces, PiecesLeaveTheLineByLineState) {
     const bool sliding = round % 2 == 1;
     const std::string doc = PieceRandomDocument(rng, html, sliding ? 150000 : 20000,
                                                 sliding ? 400000 : 90000);
-    const std::string path = dir.Write(html ? "pass.htm" : "pass.asc", doc);
+    const PassDocument page{html ? "pass.htm" : "pass.asc", doc};
     const bool quoted = round % 4 == 1;
     const int64_t pieceBytes = 500 + int64_t(rng() % (sliding ? 9000 : 3000));
-    const PassResult want = PassWith(path, quoted, INT64_MAX, pieceBytes);
+    const PassResult want = PassWith(page, quoted, INT64_MAX, pieceBytes);
     // Every other round waits for each piece: which lines come from helpers
     // is then the same on a loaded machine; the others take what is ready.
     const bool wait = round % 2 == 0;
     PassHelpers helpers;
-    EXPECT_EQ(PassWith(path, quoted, 0, pieceBytes, wait, &helpers), want) << "round " << round;
+    EXPECT_EQ(PassWith(page, quoted, 0, pieceBytes, wait, &helpers), want) << "round " << round;
     EXPECT_EQ(helpers.started > 0, helpers.expected) << "round " << round;
     if (wait && helpers.started > 0) {
       linesTaken += helpers.lines;
@@ -124,17 +128,16 @@ TEST(RenderPassPieces, PiecesLeaveTheLineByLineState) {
 // link that starts then takes the selected style, which the last lines
 // here carry on, wherever the pieces fall.
 TEST(RenderPassPieces, TheLinkCountComesRoundToTheSelection) {
-  RenderTempDir dir;
   std::string doc = "<html><body>";
   for (int i = 0; i < 65528; ++i)
     doc += i % 7 == 0 ? "<p><b><a href=x>link</a></b>\n" : "<a href=y>l</a> ";
   doc += "<a href=z>" + std::string(300, 'w');
-  const std::string path = dir.Write("links.htm", doc);
-  const PassResult want = PassWith(path, false, INT64_MAX, 4096);
+  const PassDocument page{"links.htm", doc};
+  const PassResult want = PassWith(page, false, INT64_MAX, 4096);
   EXPECT_EQ(want.style & 0x30, 0x30) << "the selected style " << want.linkCount;
-  EXPECT_EQ(PassWith(path, false, 0, 4096), want);
+  EXPECT_EQ(PassWith(page, false, 0, 4096), want);
   PassHelpers helpers;
-  EXPECT_EQ(PassWith(path, false, 0, 777, true, &helpers), want);
+  EXPECT_EQ(PassWith(page, false, 0, 777, true, &helpers), want);
   // Most of the lines are a helper's, but not those where the count meets
   // the selection.
   if (helpers.started > 0) {

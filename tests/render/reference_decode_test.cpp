@@ -67,7 +67,7 @@ std::vector<ReferenceCase> ReferenceCases() {
 TEST(ReferenceDecode, DocumentsGiveTheirLines) {
   for (const ReferenceCase& c : ReferenceCases()) {
     LayoutHarness h;
-    h.v->settings.QuotedMode = c.quoted;
+    h.v.settings.QuotedMode = c.quoted;
     EXPECT_EQ(h.Texts(c.doc, c.map), c.lines) << c.what;
   }
 }
@@ -75,8 +75,8 @@ TEST(ReferenceDecode, DocumentsGiveTheirLines) {
 TEST(ReferenceDecode, QuotAndAmpFollowTheEncoding) {
   LayoutHarness h;
   h.Open("&quot;&amp;", LayoutMap::Opened);
-  h.v->encoding.EncodingIndex = 2;  // Windows-1251 keeps the quote at 93h
-  qv::BuildDisplayMap(*h.v);
+  h.v.encoding.EncodingIndex = 2;  // Windows-1251 keeps the quote at 93h
+  qv::BuildDisplayMap(h.v);
   EXPECT_EQ(h.Line(0).text, "\"&");
 }
 
@@ -109,11 +109,11 @@ TEST(ReferenceDecode, RelayoutEndsAtTheRecordedBreak) {
     const std::vector<LaidLine> first = h.All();
     ASSERT_EQ(first.size(), 2u) << c.text;
     EXPECT_EQ(first[0].text, c.firstLine) << c.text;
-    EXPECT_EQ(qv::LineStart(*h.v, 1), c.next) << c.text;
+    EXPECT_EQ(qv::LineStart(h.v, 1), c.next) << c.text;
 
-    h.v->settings.QuotedMode = true;
+    h.v.settings.QuotedMode = true;
     EXPECT_EQ(h.Line(0).text, c.line0) << c.text;
-    EXPECT_EQ(qv::LineStart(*h.v, 1), c.next) << c.text;
+    EXPECT_EQ(qv::LineStart(h.v, 1), c.next) << c.text;
     EXPECT_EQ(h.Line(1).text, c.line1) << c.text;
   }
 }
@@ -122,7 +122,7 @@ TEST(ReferenceDecode, RelayoutEndsAtTheRecordedBreak) {
 // there, a decoded sequence at the end of a line included.
 TEST(ReferenceDecode, QuotedConvertDecodesAtTheLineEnd) {
   LayoutHarness h;
-  h.v->settings.QuotedMode = true;
+  h.v.settings.QuotedMode = true;
   EXPECT_EQ(h.Texts("<html>" + Repeat('a', 76) + " =41=42 tail"),
             (std::vector<std::string>{Repeat('a', 76) + " AB ", "tail"}));
 }

@@ -29,44 +29,30 @@ std::string ExportNumberedLines(int n, bool lastLineEnd) {
 
 const std::string kExportDefaultTitle = " No Title" + std::string(11, ' ');
 
-// Runs the whole program with the given arguments and keys.
-struct ExportRun {
-  std::unique_ptr<qv::TestBackend> owned = std::make_unique<qv::TestBackend>();
-  qv::TestBackend* backend = owned.get();
-  qv::Machine pc{std::move(owned)};
-  qv::Viewer v{pc};
-  ExportRun() { ApplyHelperSwitch(v); }
-  ~ExportRun() { CheckHelpers(v); }
-  int Run(const std::vector<std::string>& args) { return qv::RunViewer(v, args); }
-};
-
 TEST(RenderTextExport, ConvertModeWritesTitleEmptyLineAndCrLf) {
-  RenderTempDir dir;
-  const std::string doc = dir.Write("plain.dat", "alpha\n\n\nbeta\n\n\n");
-  ExportRun run;
+  qvtest::Rig run;
+  const std::string doc = run.Write("plain.dat", "alpha\n\n\nbeta\n\n\n");
   EXPECT_EQ(run.Run({"-C", doc}), 0);
-  EXPECT_EQ(RenderReadFile((dir.path / "plain.txt").string()),
+  EXPECT_EQ(qvtest::ReadFile(run.Host("plain.txt")),
             kExportDefaultTitle + "\r\n\r\nalpha\r\n\r\n\r\nbeta");
-  EXPECT_EQ(run.backend->errorLog, "");
+  EXPECT_EQ(run.backend.errorLog, "");
 }
 
 TEST(RenderTextExport, ConvertModeWritesLowerCaseName) {
-  RenderTempDir dir;
-  const std::string doc = dir.Write("PAGE.HTM", "<html><body>x</body></html>");
-  ExportRun run;
+  qvtest::Rig run;
+  const std::string doc = run.Write("PAGE.HTM", "<html><body>x</body></html>");
   EXPECT_EQ(run.Run({"-C", doc}), 0);
-  EXPECT_TRUE(std::filesystem::exists(dir.path / "page.txt"));
+  EXPECT_TRUE(std::filesystem::exists(run.Host("page.txt")));
 }
 
 // The export holds exactly what the page shows: every row's characters.
 TEST(RenderTextExport, SameCharactersAsThePage) {
-  RenderTempDir dir;
   const std::string page =
       "<html><head><title>Export</title></head><body><center><h1>Heading</h1></center>"
       "<p>Some text here.<hr>After the rule.<ul><li>one<li>two</ul>"
       "<p><a href=\"x.htm\">a link</a> and <b>bold</b> <img alt=\"pic\"></body></html>";
   RenderRig rig;
-  rig.Open(dir.Write("page.htm", page));
+  rig.Open(rig.Write("page.htm", page));
   qv::DrawPage(rig.v, 0);
   std::vector<std::string> lines{rig.v.doc.DocTitle, ""};
   const size_t rowBytes = rig.v.geometry.RowBytes;
@@ -83,7 +69,7 @@ TEST(RenderTextExport, SameCharactersAsThePage) {
   const int32_t top = rig.v.lines.TopLine;
   std::vector<uint8_t> table(rig.v.lines.entries, rig.v.lines.entries + 6 * 30);
   qv::ExportText(rig.v);
-  const std::string got = RenderReadFile((dir.path / "page.txt").string());
+  const std::string got = qvtest::ReadFile(rig.Host("page.txt"));
   EXPECT_EQ(got, want);
 
   // Nothing of the viewer's state is left changed.
@@ -94,48 +80,44 @@ TEST(RenderTextExport, SameCharactersAsThePage) {
 }
 
 TEST(RenderTextExport, CentredLineFirstAndRule) {
-  RenderTempDir dir;
+  qvtest::Rig run;
   const std::string doc =
-      dir.Write("c.htm", "<html><body><center><b>Big Heading</b></center>text<hr>more");
-  ExportRun run;
+      run.Write("c.htm", "<html><body><center><b>Big Heading</b></center>text<hr>more");
   EXPECT_EQ(run.Run({"-C", doc}), 0);
   // Title, CR LF, CR LF, the centring blanks, the heading; the rule is W
   // characters DFh after a separator line.
-  EXPECT_EQ(RenderReadFile((dir.path / "c.txt").string()),
+  EXPECT_EQ(qvtest::ReadFile(run.Host("c.txt")),
             kExportDefaultTitle + "\r\n\r\n" + std::string(34, ' ') + "Big Heading\r\ntext\r\n\r\n" +
                 std::string(80, '\xDF') + "\r\nmore");
 }
 
 TEST(RenderTextExport, LongTextConvertModeIsWhole) {
-  RenderTempDir dir;
-  const std::string doc = dir.Write("big.dat", ExportNumberedLines(20000, false));
-  ExportRun run;
+  qvtest::Rig run;
+  const std::string doc = run.Write("big.dat", ExportNumberedLines(20000, false));
   EXPECT_EQ(run.Run({"-C", doc}), 0);
   std::string want = kExportDefaultTitle + "\r\n";
   for (int i = 0; i < 20000; ++i) want += "\r\nline " + std::to_string(i);
-  EXPECT_EQ(RenderReadFile((dir.path / "big.txt").string()), want);
+  EXPECT_EQ(qvtest::ReadFile(run.Host("big.txt")), want);
 }
 
 // F4 writes every line of a long text, not the table's 10000 slots.
 TEST(RenderTextExport, LongTextF4IsWhole) {
-  RenderTempDir dir;
-  const std::string doc = dir.Write("big.dat", ExportNumberedLines(20000, false));
-  ExportRun run;
-  run.backend->PressExtended(62);  // F4
-  run.backend->Press(27);
+  qvtest::Rig run;
+  const std::string doc = run.Write("big.dat", ExportNumberedLines(20000, false));
+  run.backend.PressExtended(62);  // F4
+  run.backend.Press(27);
   EXPECT_EQ(run.Run({doc}), 0);
   std::string want = kExportDefaultTitle + "\r\n";
   for (int i = 0; i < 20000; ++i) want += "\r\nline " + std::to_string(i);
-  EXPECT_EQ(RenderReadFile((dir.path / "big.txt").string()), want);
+  EXPECT_EQ(qvtest::ReadFile(run.Host("big.txt")), want);
 }
 
 TEST(RenderTextExport, ManyEmptyLinesStaySeparate) {
   // More empty lines than 16 bits can count between two lines of text.
-  RenderTempDir dir;
-  const std::string doc = dir.Write("gap.dat", "a" + std::string(70000, '\n') + "b");
-  ExportRun run;
+  qvtest::Rig run;
+  const std::string doc = run.Write("gap.dat", "a" + std::string(70000, '\n') + "b");
   EXPECT_EQ(run.Run({"-C", doc}), 0);
-  const std::string got = RenderReadFile((dir.path / "gap.txt").string());
+  const std::string got = qvtest::ReadFile(run.Host("gap.txt"));
   std::string want = kExportDefaultTitle + "\r\n\r\na";
   for (int i = 0; i < 70000; ++i) want += "\r\n";
   want += "b";
@@ -144,57 +126,53 @@ TEST(RenderTextExport, ManyEmptyLinesStaySeparate) {
 }
 
 TEST(RenderTextExport, ConvertModeFailureIsReported) {
-  RenderTempDir dir;
-  const std::string doc = dir.Write("page.htm", "<html><body>x</body></html>");
-  std::filesystem::create_directory(dir.path / "page.txt");  // in the way
-  ExportRun run;
+  qvtest::Rig run;
+  const std::string doc = run.Write("page.htm", "<html><body>x</body></html>");
+  std::filesystem::create_directory(run.Host("page.txt"));  // in the way
   EXPECT_NE(run.Run({"-C", doc}), 0);
-  EXPECT_NE(run.backend->errorLog.find("Cannot write file "), std::string::npos);
-  EXPECT_NE(run.backend->errorLog.find("PAGE.txt"), std::string::npos);
-  EXPECT_EQ(run.backend->errorLog.back(), '\n');
+  EXPECT_NE(run.backend.errorLog.find("Cannot write file "), std::string::npos);
+  EXPECT_NE(run.backend.errorLog.find("PAGE.txt"), std::string::npos);
+  EXPECT_EQ(run.backend.errorLog.back(), '\n');
 }
 
 TEST(RenderTextExport, ReadOnlyDirectory) {
-  RenderTempDir dir;
-  const std::string doc = dir.Write("page.htm", "<html><body>x</body></html>");
-  std::filesystem::permissions(dir.path, std::filesystem::perms::owner_read |
+  qvtest::Rig run;
+  const std::string doc = run.Write("page.htm", "<html><body>x</body></html>");
+  std::filesystem::permissions(run.dir, std::filesystem::perms::owner_read |
                                              std::filesystem::perms::owner_exec);
   {
-    std::ofstream probe(dir.path / "probe");
+    std::ofstream probe(run.Host("probe"));
     if (probe) {
-      std::filesystem::permissions(dir.path, std::filesystem::perms::owner_all);
+      std::filesystem::permissions(run.dir, std::filesystem::perms::owner_all);
       GTEST_SKIP() << "the directory stays writable for this user (root)";
     }
   }
-  ExportRun run;
   EXPECT_NE(run.Run({"-C", doc}), 0);
-  EXPECT_NE(run.backend->errorLog.find("Cannot write file "), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(dir.path / "page.txt"));
+  EXPECT_NE(run.backend.errorLog.find("Cannot write file "), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(run.Host("page.txt")));
 }
 
 TEST(RenderTextExport, ViewerFailureShowsAMessageAndGoesOn) {
-  RenderTempDir dir;
   RenderRig rig;
-  rig.Open(dir.Write("page.htm", "<html><body>x</body></html>"));
-  std::filesystem::create_directory(dir.path / "page.txt");
-  rig.backend->Press('x');  // answers the message
+  rig.Open(rig.Write("page.htm", "<html><body>x</body></html>"));
+  std::filesystem::create_directory(rig.Host("page.txt"));
+  rig.backend.Press('x');  // answers the message
   qv::ExportText(rig.v);
-  EXPECT_TRUE(rig.backend->keys.empty());
-  EXPECT_GE(rig.backend->bells, 1);
-  EXPECT_NE(rig.ScreenRow(23).find("Cannot write file "), std::string::npos) << rig.ScreenRow(23);
+  EXPECT_TRUE(rig.backend.keys.empty());
+  EXPECT_GE(rig.backend.bells, 1);
+  EXPECT_NE(rig.Row(23).find("Cannot write file "), std::string::npos) << rig.Row(23);
   EXPECT_EQ(rig.v.screen.CellWriter, qv::BufferCells);
   EXPECT_TRUE(rig.v.screen.ScreenOutput);
   EXPECT_EQ(rig.v.run.ExitCode, 0);
 }
 
 TEST(RenderTextExport, TextDocumentIsNotExportedOverItself) {
-  RenderTempDir dir;
+  qvtest::Rig run;
   const std::string text = "precious\nwords\n";
-  const std::string doc = dir.Write("notes.txt", text);
-  ExportRun run;
+  const std::string doc = run.Write("notes.txt", text);
   EXPECT_NE(run.Run({"-C", doc}), 0);
-  EXPECT_EQ(RenderReadFile(doc), text);
-  EXPECT_NE(run.backend->errorLog.find("Cannot write file "), std::string::npos);
+  EXPECT_EQ(qvtest::ReadFile(doc), text);
+  EXPECT_NE(run.backend.errorLog.find("Cannot write file "), std::string::npos);
 }
 
 // The document under another name of the same file: a link to the text
@@ -222,42 +200,40 @@ TEST(RenderTextExport, NeverExportedOverItselfUnderAnotherName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RenderTempDir dir;
-    const std::string text = dir.Write("notes.txt", *c.text);
-    const std::string doc = (dir.path / "notes.htm").string();
+    qvtest::Rig run;
+    const std::string text = run.Write("notes.txt", *c.text);
+    const std::string doc = run.Host("notes.htm");
     if (c.hardLink) {
       std::filesystem::create_hard_link(text, doc);
     } else {
       std::filesystem::create_symlink("notes.txt", doc);
     }
-    ExportRun run;
     if (c.convert) {
       EXPECT_EQ(run.Run({"-C", doc}), 1);
-      EXPECT_NE(run.backend->errorLog.find("it is the document itself"), std::string::npos)
-          << run.backend->errorLog;
+      EXPECT_NE(run.backend.errorLog.find("it is the document itself"), std::string::npos)
+          << run.backend.errorLog;
     } else {
-      run.backend->PressExtended(62);  // F4
-      run.backend->Press('x');         // answers the message
-      run.backend->Press(27);
+      run.backend.PressExtended(62);  // F4
+      run.backend.Press('x');         // answers the message
+      run.backend.Press(27);
       EXPECT_EQ(run.Run({doc}), 0);
-      EXPECT_GE(run.backend->bells, 1);
+      EXPECT_GE(run.backend.bells, 1);
     }
-    EXPECT_TRUE(RenderReadFile(text) == *c.text) << "the document was overwritten";
+    EXPECT_TRUE(qvtest::ReadFile(text) == *c.text) << "the document was overwritten";
   }
 }
 
 // A text file that is a link is replaced as a name: what it leads to is
 // never written, and the new file holds the export.
 TEST(RenderTextExport, LinkAtTheTextNameIsReplacedNotWrittenThrough) {
-  RenderTempDir dir;
-  const std::string victim = dir.Write("victim", "keep me");
-  const std::string doc = dir.Write("a.htm", "<html><body>the export</body></html>");
-  std::filesystem::create_symlink(victim, dir.path / "a.txt");
-  ExportRun run;
+  qvtest::Rig run;
+  const std::string victim = run.Write("victim", "keep me");
+  const std::string doc = run.Write("a.htm", "<html><body>the export</body></html>");
+  std::filesystem::create_symlink(victim, run.Host("a.txt"));
   EXPECT_EQ(run.Run({"-C", doc}), 0);
-  EXPECT_EQ(RenderReadFile(victim), "keep me");
-  EXPECT_FALSE(std::filesystem::is_symlink(dir.path / "a.txt"));
-  EXPECT_NE(RenderReadFile((dir.path / "a.txt").string()).find("the export"), std::string::npos);
+  EXPECT_EQ(qvtest::ReadFile(victim), "keep me");
+  EXPECT_FALSE(std::filesystem::is_symlink(run.Host("a.txt")));
+  EXPECT_NE(qvtest::ReadFile(run.Host("a.txt")).find("the export"), std::string::npos);
 }
 
 // An export that a signal asks to stop (as SIGTERM does) leaves the old
@@ -266,36 +242,33 @@ TEST(RenderTextExport, LinkAtTheTextNameIsReplacedNotWrittenThrough) {
 TEST(RenderTextExport, EndRequestedLeavesTheOldText) {
   for (bool large : {false, true}) {
     SCOPED_TRACE(large ? "in pieces" : "line by line");
-    RenderTempDir dir;
+    qvtest::Rig run;
     std::string page = "<html><body>\n";
     while (page.size() < (large ? (2u << 20) : 4000u)) page += "<p>a paragraph of the page\n";
-    const std::string doc = dir.Write("page.htm", page);
-    dir.Write("page.txt", "the old text");
-    ExportRun run;
+    const std::string doc = run.Write("page.htm", page);
+    run.Write("page.txt", "the old text");
     qv::RequestEnd(SIGTERM);
     run.Run({"-C", doc});
     qv::ForgetEndRequest();
-    EXPECT_EQ(RenderReadFile((dir.path / "page.txt").string()), "the old text");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path),
+    EXPECT_EQ(qvtest::ReadFile(run.Host("page.txt")), "the old text");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(run.dir),
                             std::filesystem::directory_iterator()),
               2);
-    EXPECT_EQ(run.backend->errorLog, "");
+    EXPECT_EQ(run.backend.errorLog, "");
   }
 }
 
 // Two directories that share their "~1" alias, each with a page of the same
 // name: the one named is converted, whichever comes first in the listing.
 TEST(RenderTextExport, ConvertOpensTheNamedFileBehindASharedAlias) {
-  RenderTempDir dir;
-  for (const char* sub : {"project-notes", "project-plans"}) {
-    std::filesystem::create_directories(dir.path / sub);
+  qvtest::TempDir dir;
+  for (const char* sub : {"project-notes", "project-plans"})
     dir.Write(std::string(sub) + "/page.htm", std::string("<html>from ") + sub);
-  }
   for (const char* sub : {"project-plans", "project-notes"}) {
-    ExportRun run;
-    const std::string doc = (dir.path / sub / "page.htm").string();
+    qvtest::Rig run(dir);
+    const std::string doc = dir.Host(std::string(sub) + "/page.htm");
     EXPECT_EQ(run.Run({"-C", doc}), 0);
-    const std::string got = RenderReadFile((dir.path / sub / "page.txt").string());
+    const std::string got = qvtest::ReadFile(dir.Host(std::string(sub) + "/page.txt"));
     EXPECT_NE(got.find(std::string("from ") + sub), std::string::npos) << sub << ": " << got;
   }
 }

@@ -4,9 +4,8 @@
 namespace {
 
 struct TextScanRig {
-  RenderTempDir dir;
   RenderRig rig;
-  void Open(const std::string& bytes) { rig.Open(dir.Write("doc.txt", bytes)); }
+  void Open(const std::string& bytes) { rig.Open(rig.Write("doc.txt", bytes)); }
   int32_t Find(const std::string& pattern, int32_t start = 0) {
     return qv::FindText(rig.v, pattern, start);
   }
@@ -109,13 +108,13 @@ const std::string kTextScanUpper = "\x93\x97\x88\x92\x85\x8B\x9C";
 
 TEST(NavTextScan, CyrillicInEveryEncodingAndCase) {
   const std::string fixtures = std::string(QV_FIXTURES) + "/russian/";
-  const std::string cp866 = RenderReadFile(fixtures + "prose.cp866.txt");
+  const std::string cp866 = qvtest::ReadFile(fixtures + "prose.cp866.txt");
   const size_t where = cp866.find(kTextScanLower);
   ASSERT_NE(where, std::string::npos);
   for (const char* name : {"prose.cp866.txt", "prose.koi8-r.txt", "prose.windows-1251.txt",
                            "prose.iso-8859-5.txt"}) {
     TextScanRig t;
-    t.Open(RenderReadFile(fixtures + name));
+    t.Open(qvtest::ReadFile(fixtures + name));
     EXPECT_EQ(t.Find(kTextScanLower), int32_t(where)) << name;
     EXPECT_EQ(t.Find(kTextScanUpper), int32_t(where)) << name;
   }

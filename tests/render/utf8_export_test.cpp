@@ -44,22 +44,15 @@ TEST(RenderUtf8Export, ConvertAndF4WithAndWithoutU) {
       {{"-U"}, true, &kUtf8Text},
   };
   for (const ExportCase& c : cases) {
-    RenderTempDir dir;
-    const std::string doc = dir.Write("page.htm", kUtf8Page);
-    std::unique_ptr<qv::TestBackend> owned = std::make_unique<qv::TestBackend>();
-    qv::TestBackend* backend = owned.get();
-    qv::Machine pc(std::move(owned));
-    qv::Viewer v(pc);
-    if (c.f4) {
-      backend->PressExtended(62);
-      backend->Press(27);
-    }
+    qvtest::Rig rig;
+    const std::string doc = rig.Write("page.htm", kUtf8Page);
+    if (c.f4) rig.Keys({qvtest::kF4, qvtest::kEsc});
     std::vector<std::string> args = c.options;
     args.push_back(doc);
-    EXPECT_EQ(qv::RunViewer(v, args), 0);
-    const std::string txt = (dir.path / "page.txt").string();
-    EXPECT_EQ(RenderReadFile(txt), *c.want) << c.options.size() << (c.f4 ? " F4" : " -C");
-    EXPECT_EQ(backend->outputLog, "");
+    EXPECT_EQ(rig.Run(args), 0);
+    const std::string txt = rig.Host("page.txt");
+    EXPECT_EQ(qvtest::ReadFile(txt), *c.want) << c.options.size() << (c.f4 ? " F4" : " -C");
+    EXPECT_EQ(rig.backend.outputLog, "");
     if (c.want == &kUtf8Text && std::system("command -v iconv >/dev/null 2>&1") == 0) {
       const std::string check = "iconv -f utf-8 -t utf-16 '" + txt + "' >/dev/null 2>&1";
       EXPECT_EQ(std::system(check.c_str()), 0) << "iconv takes the file for UTF-8";

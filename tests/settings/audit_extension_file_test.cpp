@@ -1,19 +1,13 @@
 // The extension file is read line by line to its end (or its Ctrl-Z, or the
 // fiftieth entry), however many comment lines come first.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
+#include <string>
+#include <vector>
 
-#include "platform/test_backend.h"
-#include "settings/settings.h"
-#include "core/viewer.h"
+#include "rig.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct AuditExtCase {
   const char* what;
@@ -33,26 +27,17 @@ TEST(AuditExtensionFile, EntriesAfterManyCommentLinesAreRead) {
        "a:" + std::string(2 * 1024 * 1024, 'x') + "\r\nb:y", 2, "B", "y"},
       {"CR and LF split between reads", std::string(4095, ' ') + "\r\nc:z\r\n", 1, "C", "z"},
   };
-  const fs::path dir = fs::temp_directory_path() / ("qvaudit_ext_" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  std::ofstream(dir / "quenlow") << "x";
   for (const AuditExtCase& c : cases) {
     SCOPED_TRACE(c.what);
-    {
-      std::ofstream out(dir / "quenlow.ext", std::ios::binary);
-      out.write(c.text.data(), std::streamsize(c.text.size()));
-    }
-    auto tb = std::make_unique<qv::TestBackend>();
-    tb->programHostPath = (dir / "quenlow").string();
-    qv::Machine pc(std::move(tb));
-    qv::Viewer v(pc);
+    qvtest::Rig rig;
+    rig.Write("quenlow.ext", c.text);
+    rig.backend.programHostPath = rig.Write("quenlow", "x");
+    qv::Viewer& v = rig.v;
     qv::ReadExtensionFile(v);
     ASSERT_EQ(v.ext.ExtCount, c.count);
     EXPECT_EQ(v.ext.entries[size_t(c.count - 1)].extension, c.lastExtension);
     EXPECT_EQ(v.ext.entries[size_t(c.count - 1)].command, c.lastCommand);
   }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -5,30 +5,24 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_backend.h"
-#include "settings/settings.h"
+#include "rig.h"
 
 namespace {
 
 class SettingsColourEditorTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto tb = std::make_unique<qv::TestBackend>();
-    b = tb.get();
-    pc = std::make_unique<qv::Machine>(std::move(tb));
-    v = std::make_unique<qv::Viewer>(*pc);
-    qv::ColorPreset(v->colours.AttrMap);
-  }
+  void SetUp() override { qv::ColorPreset(v.colours.AttrMap); }
   // Runs the editor on the keys given (Esc is added at the end).
   void Edit(const std::vector<uint8_t>& keys) {
-    for (uint8_t k : keys) b->keys.push_back(k);
-    b->keys.push_back(27);
-    qv::ColourEditor(*v);
-    EXPECT_TRUE(b->keys.empty());
+    for (uint8_t k : keys) b.keys.push_back(k);
+    b.keys.push_back(27);
+    qv::ColourEditor(v);
+    EXPECT_TRUE(b.keys.empty());
   }
-  qv::TestBackend* b = nullptr;
-  std::unique_ptr<qv::Machine> pc;
-  std::unique_ptr<qv::Viewer> v;
+  qvtest::Rig rig;
+  qvtest::RigBackend& b = rig.backend;
+  qv::Machine& pc = rig.pc;
+  qv::Viewer& v = rig.v;
 };
 
 TEST_F(SettingsColourEditorTest, DigitKeysStepTheHalvesModulo16) {
@@ -40,11 +34,11 @@ TEST_F(SettingsColourEditorTest, DigitKeysStepTheHalvesModulo16) {
       {0x37, '1', 0x38}, {0x37, '3', 0x47}, {0x37, 'x', 0x37}, {0x37, 0x7F, 0x37},
   };
   for (const auto& c : cases) {
-    v->colours.ColourCursor = 0x42;
-    v->colours.AttrMap[0x42] = c.before;
+    v.colours.ColourCursor = 0x42;
+    v.colours.AttrMap[0x42] = c.before;
     Edit({c.key});
-    EXPECT_EQ(v->colours.AttrMap[0x42], c.after) << "key " << int(c.key) << " on " << int(c.before);
-    EXPECT_EQ(v->colours.ColourCursor, 0x42);
+    EXPECT_EQ(v.colours.AttrMap[0x42], c.after) << "key " << int(c.key) << " on " << int(c.before);
+    EXPECT_EQ(v.colours.ColourCursor, 0x42);
   }
 }
 
@@ -57,11 +51,11 @@ TEST_F(SettingsColourEditorTest, CursorMovesModulo256) {
       {0xFF, 0x4D, 0x00}, {0xF5, 0x50, 0x05}, {0x21, 0x47, 0x21},  // Home: nothing
   };
   for (const auto& c : cases) {
-    v->colours.ColourCursor = c.from;
-    auto before = v->colours.AttrMap;
+    v.colours.ColourCursor = c.from;
+    auto before = v.colours.AttrMap;
     Edit({0, c.scan});
-    EXPECT_EQ(v->colours.ColourCursor, c.to) << "scan " << int(c.scan) << " from " << int(c.from);
-    EXPECT_EQ(v->colours.AttrMap, before);
+    EXPECT_EQ(v.colours.ColourCursor, c.to) << "scan " << int(c.scan) << " from " << int(c.from);
+    EXPECT_EQ(v.colours.AttrMap, before);
   }
 }
 
@@ -79,22 +73,22 @@ TEST_F(SettingsColourEditorTest, PresetsAndTheirFixedEntries) {
       {0x3D, {{0x08, 0x0F}, {0xF7, 0x07}, {0x37, 0x0F}, {0x17, 0x07}, {0x50, 0x0F}, {0x00, 0x07}}},
   };
   for (const auto& c : cases) {
-    v->colours.AttrMap.fill(0xAA);
+    v.colours.AttrMap.fill(0xAA);
     Edit({0, c.scan});
     for (const Entry& e : c.entries)
-      EXPECT_EQ(v->colours.AttrMap[e.index], e.value) << "F" << int(c.scan - 0x3A) << " entry " << int(e.index);
+      EXPECT_EQ(v.colours.AttrMap[e.index], e.value) << "F" << int(c.scan - 0x3A) << " entry " << int(e.index);
   }
 }
 
 TEST_F(SettingsColourEditorTest, LeavingAtOnceStillMarksTheTableChanged) {
   for (uint8_t leave : {uint8_t(27), uint8_t(13)}) {
-    v->colours.ColoursChanged = false;
-    auto before = v->colours.AttrMap;
-    b->keys.push_back(leave);
-    qv::ColourEditor(*v);
-    EXPECT_TRUE(v->colours.ColoursChanged);
-    EXPECT_EQ(v->colours.AttrMap, before);
-    EXPECT_EQ(pc->CursorShape(), 0x0010);
+    v.colours.ColoursChanged = false;
+    auto before = v.colours.AttrMap;
+    b.keys.push_back(leave);
+    qv::ColourEditor(v);
+    EXPECT_TRUE(v.colours.ColoursChanged);
+    EXPECT_EQ(v.colours.AttrMap, before);
+    EXPECT_EQ(pc.CursorShape(), 0x0010);
   }
 }
 
@@ -112,21 +106,21 @@ TEST_F(SettingsColourEditorTest, KeyBarDataMatchesItsLayout) {
 
 TEST_F(SettingsColourEditorTest, GridSampleCursorAndKeyBarOnTheScreen) {
   // A view that starts two rows down (-S2): rows count from the view's top.
-  v->settings.ScreenSkip = 2;
-  v->geometry.VideoSeg = 0xB814;
-  v->geometry.ViewRows = 22;
-  qv::ScreenReader scr{*pc};
-  const int w = qv::ScreenWidth(*v);
+  v.settings.ScreenSkip = 2;
+  v.geometry.VideoSeg = 0xB814;
+  v.geometry.ViewRows = 22;
+  qv::ScreenReader scr{pc};
+  const int w = qv::ScreenWidth(v);
   ASSERT_EQ(w, 80);
   // the viewer's own key bar at the bottom row, as the editor finds it
   for (int col = 0; col < 80; col++) {
-    pc->PokeByte(0xB800, uint16_t((24 * 80 + col) * 2), 'K');
-    pc->PokeByte(0xB800, uint16_t((24 * 80 + col) * 2 + 1), 0x4E);
+    pc.PokeByte(0xB800, uint16_t((24 * 80 + col) * 2), 'K');
+    pc.PokeByte(0xB800, uint16_t((24 * 80 + col) * 2 + 1), 0x4E);
   }
-  for (int i = 0; i < 256; i++) v->colours.AttrMap[size_t(i)] = uint8_t(i * 3 + 1);
-  v->colours.ColourCursor = 0x35;
-  b->keys.push_back(27);
-  qv::ColourEditor(*v);
+  for (int i = 0; i < 256; i++) v.colours.AttrMap[size_t(i)] = uint8_t(i * 3 + 1);
+  v.colours.ColourCursor = 0x35;
+  b.keys.push_back(27);
+  qv::ColourEditor(v);
 
   for (int i = 0; i < 256; i++) {
     int col = w - 21 + i % 16, row = 2 + 1 + i / 16;
@@ -143,8 +137,8 @@ TEST_F(SettingsColourEditorTest, GridSampleCursorAndKeyBarOnTheScreen) {
   EXPECT_EQ(scr.Char(w - 24, 2), 0);  // outside the frame: untouched
   EXPECT_EQ(scr.Char(w - 3, 2), 0);
   // hardware cursor on the cursor cell, counted from the top of the screen
-  EXPECT_EQ(pc->CursorColumn(), w - 21 + 5);
-  EXPECT_EQ(pc->CursorRow(), 2 + 1 + 3);
+  EXPECT_EQ(pc.CursorColumn(), w - 21 + 5);
+  EXPECT_EQ(pc.CursorRow(), 2 + 1 + 3);
   // key bar: 72 cells, a NUL into cell 73 with its attribute kept, the rest kept
   EXPECT_EQ(scr.Row(24).substr(0, 47), "1/2 Fore 3/4 Back F1 Color F2 Mono F3 Hercules ");
   EXPECT_EQ(scr.Attr(0, 24), 0x0E);
@@ -159,15 +153,15 @@ TEST_F(SettingsColourEditorTest, GridSampleCursorAndKeyBarOnTheScreen) {
 
 TEST(SettingsColourEditorWidth, TheGridStandsAtTheRightOfAnyWidth) {
   for (int cols : {40, 64, 120, 240}) {
-    auto tb = std::make_unique<qv::TestBackend>(40, false, cols);
-    qv::TestBackend* b = tb.get();
-    qv::Machine pc(std::move(tb));
-    qv::Viewer v(pc);
+    qvtest::Rig rig({.rows = 40, .cols = cols});
+    qvtest::RigBackend& b = rig.backend;
+    qv::Machine& pc = rig.pc;
+    qv::Viewer& v = rig.v;
     qv::ColorPreset(v.colours.AttrMap);
     v.geometry.RowBytes = uint16_t(2 * cols);
     v.geometry.ViewRows = 39;
     v.colours.ColourCursor = 0x12;
-    b->keys.push_back(27);
+    b.keys.push_back(27);
     qv::ColourEditor(v);
     qv::ScreenReader scr{pc};
     const int w = qv::ScreenWidth(v);
@@ -188,13 +182,13 @@ TEST(SettingsColourEditorWidth, TheGridStandsAtTheRightOfAnyWidth) {
 }
 
 TEST_F(SettingsColourEditorTest, GridShowsEachChangeBeforeTheNextKey) {
-  v->colours.ColourCursor = 0x00;
-  v->colours.AttrMap[0x01] = 0x20;
+  v.colours.ColourCursor = 0x00;
+  v.colours.AttrMap[0x01] = 0x20;
   // Right, then 1: the redraw after Right puts the cursor cell on entry 01h.
   Edit({0, 0x4D, '1'});
-  qv::ScreenReader scr{*pc};
-  const int w = qv::ScreenWidth(*v);
-  EXPECT_EQ(v->colours.AttrMap[0x01], 0x21);
+  qv::ScreenReader scr{pc};
+  const int w = qv::ScreenWidth(v);
+  EXPECT_EQ(v.colours.AttrMap[0x01], 0x21);
   EXPECT_EQ(scr.Char(w - 20, 1), '$');
   EXPECT_EQ(scr.Attr(w - 20, 1), 0x21);
   EXPECT_EQ(scr.Char(w - 21, 1), '#');

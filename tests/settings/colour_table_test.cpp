@@ -18,9 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_backend.h"
-#include "settings/settings.h"
-#include "shell/shell.h"
+#include "rig.h"
 
 namespace {
 
@@ -33,31 +31,13 @@ std::vector<uint8_t> SettingsReadHostFile(const fs::path& p) {
 
 class SettingsColourTableTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    dir = fs::temp_directory_path() /
-          ("qvcolour_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-           std::to_string(rd()));
-    fs::create_directories(dir);
-    program = dir / "quenlow";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir, ec);
-  }
-  // A fresh run of the program: its own machine and viewer.
-  struct Run {
-    std::unique_ptr<qv::Machine> pc;
-    std::unique_ptr<qv::Viewer> v;
-  };
-  Run Start(const fs::path& programPath, const std::map<std::string, std::string>& env = {}) {
-    auto tb = std::make_unique<qv::TestBackend>();
-    tb->programHostPath = programPath.string();
-    tb->env = env;
-    Run r;
-    r.pc = std::make_unique<qv::Machine>(std::move(tb));
-    r.v = std::make_unique<qv::Viewer>(*r.pc);
+  // A fresh run of the program in the test's directory: its own machine
+  // and viewer.
+  std::unique_ptr<qvtest::Rig> Start(const fs::path& programPath,
+                                     const std::map<std::string, std::string>& env = {}) {
+    auto r = std::make_unique<qvtest::Rig>(tree);
+    r->backend.programHostPath = programPath.string();
+    r->backend.env = env;
     return r;
   }
   // A program file: some image bytes, then a table.
@@ -70,7 +50,9 @@ class SettingsColourTableTest : public ::testing::Test {
     return bytes;
   }
 
-  fs::path dir, program;
+  qvtest::TempDir tree;
+  const fs::path dir{tree.path()};
+  const fs::path program{dir / "quenlow"};
 };
 
 TEST_F(SettingsColourTableTest, DeliveredTableIsTheColorPresetWithTwoChanges) {
@@ -87,16 +69,16 @@ TEST_F(SettingsColourTableTest, TableWrittenAtExitIsReadBackUnchanged) {
   std::vector<uint8_t> original = WriteProgram(5000, qv::DeliveredColourTable());
   std::array<uint8_t, 256> edited{};
   {
-    Run r = Start(program);
-    r.v->colours.ColourCursor = 99;
-    qv::ReadColourTable(*r.v);
-    EXPECT_EQ(r.v->colours.AttrMap, qv::DeliveredColourTable());
-    EXPECT_FALSE(r.v->colours.ColoursChanged);
-    EXPECT_EQ(r.v->colours.ColourCursor, 7);
-    for (int i = 0; i < 256; i++) r.v->colours.AttrMap[size_t(i)] = uint8_t(255 - i);
-    edited = r.v->colours.AttrMap;
-    r.v->colours.ColoursChanged = true;
-    qv::WriteColourTable(*r.v);
+    auto r = Start(program);
+    r->v.colours.ColourCursor = 99;
+    qv::ReadColourTable(r->v);
+    EXPECT_EQ(r->v.colours.AttrMap, qv::DeliveredColourTable());
+    EXPECT_FALSE(r->v.colours.ColoursChanged);
+    EXPECT_EQ(r->v.colours.ColourCursor, 7);
+    for (int i = 0; i < 256; i++) r->v.colours.AttrMap[size_t(i)] = uint8_t(255 - i);
+    edited = r->v.colours.AttrMap;
+    r->v.colours.ColoursChanged = true;
+    qv::WriteColourTable(r->v);
   }
   std::vector<uint8_t> now = SettingsReadHostFile(program);
   ASSERT_EQ(now.size(), original.size());
@@ -106,18 +88,18 @@ TEST_F(SettingsColourTableTest, TableWrittenAtExitIsReadBackUnchanged) {
   EXPECT_EQ(fs::status(program).permissions() & fs::perms::all, fs::perms(0755));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
-  Run next = Start(program);
-  qv::ReadColourTable(*next.v);
-  EXPECT_EQ(next.v->colours.AttrMap, edited);
+  auto next = Start(program);
+  qv::ReadColourTable(next->v);
+  EXPECT_EQ(next->v.colours.AttrMap, edited);
 }
 
 TEST_F(SettingsColourTableTest, NothingWrittenWhenUnchanged) {
   std::vector<uint8_t> original = WriteProgram(1000, qv::DeliveredColourTable());
   auto inodeBefore = fs::last_write_time(program);
-  Run r = Start(program);
-  qv::ReadColourTable(*r.v);
-  r.v->colours.AttrMap[5] = 0x42;
-  qv::WriteColourTable(*r.v);
+  auto r = Start(program);
+  qv::ReadColourTable(r->v);
+  r->v.colours.AttrMap[5] = 0x42;
+  qv::WriteColourTable(r->v);
   EXPECT_EQ(SettingsReadHostFile(program), original);
   EXPECT_EQ(fs::last_write_time(program), inodeBefore);
 }
@@ -130,12 +112,12 @@ TEST_F(SettingsColourTableTest, BytesBehindTheTableAreTheTable) {
   {
     std::ofstream(program, std::ios::binary | std::ios::app).write(reinterpret_cast<const char*>(trailing.data()), 256);
   }
-  Run r = Start(program);
-  qv::ReadColourTable(*r.v);
-  EXPECT_EQ(r.v->colours.AttrMap, trailing);
-  r.v->colours.AttrMap.fill(0x1E);
-  r.v->colours.ColoursChanged = true;
-  qv::WriteColourTable(*r.v);
+  auto r = Start(program);
+  qv::ReadColourTable(r->v);
+  EXPECT_EQ(r->v.colours.AttrMap, trailing);
+  r->v.colours.AttrMap.fill(0x1E);
+  r->v.colours.ColoursChanged = true;
+  qv::WriteColourTable(r->v);
   std::vector<uint8_t> now = SettingsReadHostFile(program);
   ASSERT_EQ(now.size(), bytes.size() + 256);
   EXPECT_TRUE(std::equal(now.begin(), now.begin() + std::ptrdiff_t(bytes.size()), bytes.begin()));
@@ -147,11 +129,11 @@ TEST_F(SettingsColourTableTest, FailuresLeaveTheProgramFileIntact) {
   // A program file whose bits say it is not to be written (by anyone, the
   // superuser included), and no user's settings directory to fall back on.
   fs::permissions(program, fs::perms(0555));
-  Run r = Start(program);
-  qv::ReadColourTable(*r.v);
-  r.v->colours.AttrMap.fill(0x70);
-  r.v->colours.ColoursChanged = true;
-  EXPECT_FALSE(qv::WriteColourTable(*r.v));
+  auto r = Start(program);
+  qv::ReadColourTable(r->v);
+  r->v.colours.AttrMap.fill(0x70);
+  r->v.colours.ColoursChanged = true;
+  EXPECT_FALSE(qv::WriteColourTable(r->v));
   EXPECT_EQ(SettingsReadHostFile(program), original);
   EXPECT_EQ(fs::status(program).permissions(), fs::perms(0555));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
@@ -159,59 +141,53 @@ TEST_F(SettingsColourTableTest, FailuresLeaveTheProgramFileIntact) {
 
   // No program file at all, or one too short to hold a table: nothing
   // is read, nothing is written, nothing is reported.
-  Run none = Start(dir / "missing");
-  qv::ReadColourTable(*none.v);
-  EXPECT_EQ(none.v->colours.AttrMap, (std::array<uint8_t, 256>{}));
-  none.v->colours.ColoursChanged = true;
-  qv::WriteColourTable(*none.v);
+  auto none = Start(dir / "missing");
+  qv::ReadColourTable(none->v);
+  EXPECT_EQ(none->v.colours.AttrMap, (std::array<uint8_t, 256>{}));
+  none->v.colours.ColoursChanged = true;
+  qv::WriteColourTable(none->v);
   EXPECT_FALSE(fs::exists(dir / "missing"));
 
   std::ofstream(dir / "short", std::ios::binary) << "tiny";
-  Run tiny = Start(dir / "short");
-  qv::ReadColourTable(*tiny.v);
-  EXPECT_EQ(tiny.v->colours.AttrMap, (std::array<uint8_t, 256>{}));
-  EXPECT_EQ(tiny.v->colours.ColourCursor, 7);
-  tiny.v->colours.ColoursChanged = true;
-  qv::WriteColourTable(*tiny.v);
+  auto tiny = Start(dir / "short");
+  qv::ReadColourTable(tiny->v);
+  EXPECT_EQ(tiny->v.colours.AttrMap, (std::array<uint8_t, 256>{}));
+  EXPECT_EQ(tiny->v.colours.ColourCursor, 7);
+  tiny->v.colours.ColoursChanged = true;
+  qv::WriteColourTable(tiny->v);
   EXPECT_EQ(fs::file_size(dir / "short"), 4u);
 
-  Run nopath = Start("");
-  qv::ReadColourTable(*nopath.v);
-  nopath.v->colours.ColoursChanged = true;
-  qv::WriteColourTable(*nopath.v);
-  EXPECT_EQ(nopath.v->colours.AttrMap, (std::array<uint8_t, 256>{}));
+  auto nopath = Start("");
+  qv::ReadColourTable(nopath->v);
+  nopath->v.colours.ColoursChanged = true;
+  qv::WriteColourTable(nopath->v);
+  EXPECT_EQ(nopath->v.colours.AttrMap, (std::array<uint8_t, 256>{}));
 }
 
 TEST_F(SettingsColourTableTest, ReadSettingsReadsBothHalves) {
   WriteProgram(400, qv::DeliveredColourTable());
   std::ofstream(dir / "quenlow.ext", std::ios::binary) << "gif:pv !.!\r\n";
-  Run r = Start(program);
-  qv::ReadSettings(*r.v);
-  EXPECT_EQ(r.v->ext.ExtCount, 1);
-  EXPECT_EQ(r.v->ext.entries[0].extension, "GIF");
-  EXPECT_EQ(r.v->colours.AttrMap, qv::DeliveredColourTable());
+  auto r = Start(program);
+  qv::ReadSettings(r->v);
+  EXPECT_EQ(r->v.ext.ExtCount, 1);
+  EXPECT_EQ(r->v.ext.entries[0].extension, "GIF");
+  EXPECT_EQ(r->v.colours.AttrMap, qv::DeliveredColourTable());
 }
 
 TEST_F(SettingsColourTableTest, EditedInTheViewerAndReadAtTheNextStart) {
   WriteProgram(3000, qv::DeliveredColourTable());
   std::ofstream(dir / "page.txt", std::ios::binary) << "Some text.\r\n";
   {
-    auto tb = std::make_unique<qv::TestBackend>();
-    tb->programHostPath = program.string();
-    auto* b = tb.get();
-    qv::Machine pc(std::move(tb));
-    qv::Viewer v(pc);
+    auto r = Start(program);
     // F2, then key 1 twice on entry 07h (the cursor's start), Esc twice.
-    b->PressExtended(60);
-    b->Type("11");
-    b->Press(27);
-    b->Press(27);
-    EXPECT_EQ(qv::RunViewer(v, {(dir / "page.txt").string()}), 0);
+    r->Ext(60);
+    r->Type("11");
+    r->Key(27);
+    r->Key(27);
+    EXPECT_EQ(r->Run({(dir / "page.txt").string()}), 0);
   }
-  auto tb = std::make_unique<qv::TestBackend>();
-  tb->programHostPath = program.string();
-  qv::Machine pc(std::move(tb));
-  qv::Viewer v(pc);
+  auto next = Start(program);
+  qv::Viewer& v = next->v;
   qv::ReadColourTable(v);
   auto expected = qv::DeliveredColourTable();
   expected[0x07] = 0x09;
@@ -236,12 +212,12 @@ TEST_F(SettingsColourTableTest, UserFileWhenTheProgramFileCannotBeWritten) {
   const std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", (dir / "config").string()}};
   const fs::path colours = dir / "config" / "quenlow" / "colours";
   {
-    Run r = Start(program, env);
-    qv::ReadColourTable(*r.v);
-    EXPECT_FALSE(r.v->colours.FromUserFile);
-    r.v->colours.AttrMap = NumberedTable(1);
-    r.v->colours.ColoursChanged = true;
-    EXPECT_TRUE(qv::WriteColourTable(*r.v));
+    auto r = Start(program, env);
+    qv::ReadColourTable(r->v);
+    EXPECT_FALSE(r->v.colours.FromUserFile);
+    r->v.colours.AttrMap = NumberedTable(1);
+    r->v.colours.ColoursChanged = true;
+    EXPECT_TRUE(qv::WriteColourTable(r->v));
   }
   EXPECT_EQ(SettingsReadHostFile(program), original);
   const auto first = NumberedTable(1);
@@ -253,13 +229,13 @@ TEST_F(SettingsColourTableTest, UserFileWhenTheProgramFileCannotBeWritten) {
   // read first, so it is the one written.
   fs::permissions(program, fs::perms(0755));
   {
-    Run r = Start(program, env);
-    qv::ReadColourTable(*r.v);
-    EXPECT_TRUE(r.v->colours.FromUserFile);
-    EXPECT_EQ(r.v->colours.AttrMap, first);
-    r.v->colours.AttrMap = NumberedTable(2);
-    r.v->colours.ColoursChanged = true;
-    EXPECT_TRUE(qv::WriteColourTable(*r.v));
+    auto r = Start(program, env);
+    qv::ReadColourTable(r->v);
+    EXPECT_TRUE(r->v.colours.FromUserFile);
+    EXPECT_EQ(r->v.colours.AttrMap, first);
+    r->v.colours.AttrMap = NumberedTable(2);
+    r->v.colours.ColoursChanged = true;
+    EXPECT_TRUE(qv::WriteColourTable(r->v));
   }
   EXPECT_EQ(SettingsReadHostFile(program), original);
   const auto second = NumberedTable(2);
@@ -303,10 +279,10 @@ TEST_F(SettingsColourTableTest, UserFileIsReadWhenItIsAWholeTable) {
       fs::create_directories(file);
     else
       std::ofstream(file, std::ios::binary) << c.contents;
-    Run r = Start(program, c.env);
-    qv::ReadColourTable(*r.v);
-    EXPECT_EQ(r.v->colours.FromUserFile, c.read);
-    EXPECT_EQ(r.v->colours.AttrMap, c.read ? user : qv::DeliveredColourTable());
+    auto r = Start(program, c.env);
+    qv::ReadColourTable(r->v);
+    EXPECT_EQ(r->v.colours.FromUserFile, c.read);
+    EXPECT_EQ(r->v.colours.AttrMap, c.read ? user : qv::DeliveredColourTable());
   }
 }
 
@@ -316,15 +292,12 @@ TEST_F(SettingsColourTableTest, NeitherWritableIsSaidAtTheShutdown) {
   WriteProgram(3000, qv::DeliveredColourTable());
   fs::permissions(program, fs::perms(0555));
   std::ofstream(dir / "page.txt", std::ios::binary) << "Some text.\r\n";
-  auto tb = std::make_unique<qv::TestBackend>();
-  tb->programHostPath = program.string();
-  auto* b = tb.get();
-  qv::Machine pc(std::move(tb));
-  qv::Viewer v(pc);
+  auto r = Start(program);
+  qvtest::RigBackend* b = &r->backend;
   b->PressExtended(60);  // F2, Esc out of the editor, Esc
   b->Press(27);
   b->Press(27);
-  EXPECT_EQ(qv::RunViewer(v, {(dir / "page.txt").string()}), 0);
+  EXPECT_EQ(r->Run({(dir / "page.txt").string()}), 0);
   EXPECT_EQ(std::count(b->errorLog.begin(), b->errorLog.end(), '\n'), 1) << b->errorLog;
   EXPECT_NE(b->errorLog.find("colours were not saved"), std::string::npos) << b->errorLog;
   EXPECT_FALSE(b->takenOver);
@@ -376,9 +349,9 @@ TEST_F(SettingsColourTableTest, StaleNewFilesOfAKilledWriteBackAreRemoved) {
       ASSERT_EQ(::utimensat(AT_FDCWD, at.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
     }
   }
-  Run r = Start(program, {{"XDG_CONFIG_HOME", (dir / "config").string()}});
-  qv::ReadColourTable(*r.v);
-  EXPECT_EQ(r.v->colours.AttrMap, table);
+  auto r = Start(program, {{"XDG_CONFIG_HOME", (dir / "config").string()}});
+  qv::ReadColourTable(r->v);
+  EXPECT_EQ(r->v.colours.AttrMap, table);
   for (const Case& c : cases) {
     if (std::string(c.kind) == "other user's" && !canGiveAway) continue;
     const fs::path at = (c.name.rfind(".colours", 0) == 0 ? config : dir) / c.name;
@@ -399,11 +372,11 @@ TEST_F(SettingsColourTableTest, WriteBacksAtTheSameTimeNeverMix) {
   for (int t = 0; t < Viewers; ++t) {
     threads.emplace_back([&, t] {
       for (int round = 0; round < Rounds; ++round) {
-        Run r = Start(program);
-        qv::ReadColourTable(*r.v);
-        r.v->colours.AttrMap = NumberedTable(uint8_t(t));
-        r.v->colours.ColoursChanged = true;
-        if (!qv::WriteColourTable(*r.v)) ++failed;
+        auto r = Start(program);
+        qv::ReadColourTable(r->v);
+        r->v.colours.AttrMap = NumberedTable(uint8_t(t));
+        r->v.colours.ColoursChanged = true;
+        if (!qv::WriteColourTable(r->v)) ++failed;
       }
     });
   }

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "platform/test_backend.h"
+#include "rig.h"
 #include "render/render.h"
 #include "settings/settings.h"
 
@@ -156,17 +156,14 @@ TEST(SettingsExtensionText, ReparseReplacesTheOldTable) {
 }
 
 TEST(SettingsExtensionFile, ReadFromTheProgramsDirectory) {
-  std::random_device rd;
-  fs::path dir = fs::temp_directory_path() / ("qvext_ReadFromProgramsDir_" + std::to_string(rd()));
-  fs::path sub = dir / "long directory name";
-  fs::create_directories(sub);
-  std::ofstream(sub / "quenlow.ext", std::ios::binary) << "; comment-free file\r\n jpg:off\r\ngif:pv !.!\r\n";
-  std::ofstream(sub / "quenlow") << "x";
+  qvtest::TempDir dir;
+  const std::string sub = "long directory name";
+  dir.Write(sub + "/quenlow.ext", "; comment-free file\r\n jpg:off\r\ngif:pv !.!\r\n");
+  const std::string program = dir.Write(sub + "/quenlow", "x");
   {
-    auto tb = std::make_unique<qv::TestBackend>();
-    tb->programHostPath = (sub / "quenlow").string();
-    qv::Machine pc(std::move(tb));
-    qv::Viewer v(pc);
+    qvtest::Rig rig(dir);
+    rig.backend.programHostPath = program;
+    qv::Viewer& v = rig.v;
     qv::ReadExtensionFile(v);
     ASSERT_EQ(v.ext.ExtCount, 2);
     EXPECT_EQ(v.ext.entries[0].extension, ";COMME");
@@ -175,19 +172,15 @@ TEST(SettingsExtensionFile, ReadFromTheProgramsDirectory) {
   }
   {
     // No file next to the program: an empty table, nothing reported.
-    fs::remove(sub / "quenlow.ext");
-    auto tb = std::make_unique<qv::TestBackend>();
-    tb->programHostPath = (sub / "quenlow").string();
-    auto* b = tb.get();
-    qv::Machine pc(std::move(tb));
-    qv::Viewer v(pc);
+    fs::remove(dir.Host(sub + "/quenlow.ext"));
+    qvtest::Rig rig(dir);
+    rig.backend.programHostPath = program;
+    qv::Viewer& v = rig.v;
     v.ext.ExtCount = 3;
     qv::ReadExtensionFile(v);
     EXPECT_EQ(v.ext.ExtCount, 0);
-    EXPECT_TRUE(b->errorLog.empty());
+    EXPECT_TRUE(rig.backend.errorLog.empty());
   }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 }  // namespace

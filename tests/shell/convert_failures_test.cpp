@@ -6,19 +6,18 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "reliability/program_process.h"
-#include "shell/program_fixture.h"
+#include "program_process.h"
+#include "rig.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using qvtest::ProgramFixture;
 
 // Every file under dir with its contents, for a before and after.
 std::vector<std::pair<std::string, std::string>> Tree(const std::string& dir) {
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    std::string contents = e.is_regular_file() ? ProgramFixture::ReadText(e.path()) : "<dir>";
+    std::string contents = e.is_regular_file() ? qvtest::ReadFile(e.path()) : "<dir>";
     files.emplace_back(e.path().string(), contents);
   }
   std::sort(files.begin(), files.end());
@@ -28,38 +27,38 @@ std::vector<std::pair<std::string, std::string>> Tree(const std::string& dir) {
 TEST(ShellConvert, DocumentThatCannotBeOpenedIsAnError) {
   struct Case {
     const char* what;
-    std::function<std::string(ProgramFixture&)> argument;  // made in the tree
+    std::function<std::string(qvtest::Rig&)> argument;  // made in the tree
   };
   const Case cases[] = {
-      {"a missing file", [](ProgramFixture& f) { return f.dir + "/missing.htm"; }},
+      {"a missing file", [](qvtest::Rig& f) { return f.dir + "/missing.htm"; }},
       {"a directory",
-       [](ProgramFixture& f) {
+       [](qvtest::Rig& f) {
          fs::create_directories(f.dir + "/adir.htm");
          return f.dir + "/adir.htm";
        }},
       {"a path through a regular file",
-       [](ProgramFixture& f) { return f.Document("plain.htm", "x") + "/inner.htm"; }},
-      {"a missing directory", [](ProgramFixture& f) { return f.dir + "/nodir/page.htm"; }},
-      {"another drive", [](ProgramFixture&) { return std::string("D:\\PAGE.HTM"); }},
+       [](qvtest::Rig& f) { return f.Write("plain.htm", "x") + "/inner.htm"; }},
+      {"a missing directory", [](qvtest::Rig& f) { return f.dir + "/nodir/page.htm"; }},
+      {"another drive", [](qvtest::Rig&) { return std::string("D:\\PAGE.HTM"); }},
       // Cut at 255 characters the path names a directory further up, whose
       // text file would appear beside it.
       {"a path longer than a string holds",
-       [](ProgramFixture& f) {
+       [](qvtest::Rig& f) {
          const std::string deep = f.dir + "/" + std::string(120, 'a') + "/" + std::string(120, 'b');
          fs::create_directories(deep);
-         return f.Document(deep.substr(f.dir.size() + 1) + "/page.htm", "<html>deep page");
+         return f.Write(deep.substr(f.dir.size() + 1) + "/page.htm", "<html>deep page");
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ProgramFixture f(c.what);
+    qvtest::Rig f(qvtest::WholeProgram);
     const std::string arg = c.argument(f);
     // Text files of every name the export could take stand there already.
     for (const char* name : {"missing.txt", "adir.txt", "plain.txt", "inner.txt", "page.txt"})
-      ProgramFixture::WriteText(f.dir + "/" + name, "keep");
+      qvtest::WriteFile(f.dir + "/" + name, "keep");
     const auto before = Tree(f.dir);
     EXPECT_EQ(f.Run({"-C", arg}), 1);
-    const std::string& err = f.backend->errorLog;
+    const std::string& err = f.backend.errorLog;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(err.rfind("quenlow: cannot open ", 0), 0u) << err;
     EXPECT_NE(err.find(arg.substr(0, 200)), std::string::npos) << err;
@@ -69,16 +68,16 @@ TEST(ShellConvert, DocumentThatCannotBeOpenedIsAnError) {
 
 // A file the user may not read, converted by another user than its owner.
 TEST(ShellConvert, UnreadableDocumentIsAnError) {
-  if (!proctest::CanChangeUser()) GTEST_SKIP() << "needs to run as another user than the file's";
-  ProgramFixture f("convert-unreadable");
-  const std::string doc = f.Document("secret.htm", "<html>secret");
+  if (!qvtest::CanChangeUser()) GTEST_SKIP() << "needs to run as another user than the file's";
+  qvtest::Rig f(qvtest::WholeProgram);
+  const std::string doc = f.Write("secret.htm", "<html>secret");
   fs::permissions(doc, fs::perms(0600));
   fs::permissions(f.dir, fs::perms(0777));
-  ProgramFixture::WriteText(f.dir + "/secret.txt", "keep");
+  qvtest::WriteFile(f.dir + "/secret.txt", "keep");
   const auto before = Tree(f.dir);
-  EXPECT_TRUE(proctest::AsOtherUser([&] {
+  EXPECT_TRUE(qvtest::AsOtherUser([&] {
     return f.Run({"-C", doc}) == 1 &&
-           f.backend->errorLog.rfind("quenlow: cannot open " + doc, 0) == 0;
+           f.backend.errorLog.rfind("quenlow: cannot open " + doc, 0) == 0;
   }));
   EXPECT_TRUE(Tree(f.dir) == before) << "something was written";
 }
@@ -86,16 +85,16 @@ TEST(ShellConvert, UnreadableDocumentIsAnError) {
 // A document that opens is converted as ever, and a viewer on a missing
 // file still shows the not-found page.
 TEST(ShellConvert, OpenableDocumentsAndTheViewerAreAsBefore) {
-  ProgramFixture f("convert-ok");
-  const std::string doc = f.Document("page.htm", "<html><body>words</body></html>");
+  qvtest::Rig f(qvtest::WholeProgram);
+  const std::string doc = f.Write("page.htm", "<html><body>words</body></html>");
   EXPECT_EQ(f.Run({"-C", doc}), 0);
-  EXPECT_EQ(f.backend->errorLog, "");
-  EXPECT_NE(ProgramFixture::ReadText(f.dir + "/page.txt").find("words"), std::string::npos);
+  EXPECT_EQ(f.backend.errorLog, "");
+  EXPECT_NE(qvtest::ReadFile(f.dir + "/page.txt").find("words"), std::string::npos);
 
-  ProgramFixture g("viewer-missing");
-  g.backend->Press(27);
+  qvtest::Rig g(qvtest::WholeProgram);
+  g.backend.Press(27);
   EXPECT_EQ(g.Run({g.dir + "/missing.htm"}), 0);
-  EXPECT_EQ(g.backend->errorLog, "");
+  EXPECT_EQ(g.backend.errorLog, "");
   EXPECT_FALSE(fs::exists(g.dir + "/missing.txt"));
 }
 

@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "platform/glyphs.h"
-#include "shell/program_fixture.h"
+#include "rig.h"
 
 namespace {
 
-using qvtest::ProgramFixture;
 
 TEST(ShellOptions, NumericForms) {
   struct Case {
@@ -27,8 +26,8 @@ TEST(ShellOptions, NumericForms) {
 }
 
 TEST(ShellOptions, LettersSwitchesAndFileArgument) {
-  ProgramFixture f("opts_letters");
-  qv::Viewer& v = *f.viewer;
+  qvtest::Rig f(qvtest::WholeProgram);
+  qv::Viewer& v = f.v;
   qv::ParseArguments(v, {"-s5", "-q", "first.htm", "-r", "-x9", "-", "second.htm", "-c", "-f", "-u"});
   EXPECT_EQ(v.settings.ScreenSkip, 5);
   EXPECT_TRUE(v.settings.Utf8Mode);
@@ -45,39 +44,38 @@ TEST(ShellOptions, HelpPrintsTheUsageAfterTheBannerAndEnds) {
   const std::vector<std::vector<std::string>> cases = {
       {"-h"}, {"--help"}, {"-H", "page.htm"}, {"page.htm", "--help"}, {"-C", "--help", "page.htm"},
   };
-  int i = 0;
   for (const auto& args : cases) {
-    ProgramFixture f("opts_help" + std::to_string(i++));
-    f.Document("page.htm", "<HTML><TITLE>T</TITLE><BODY>x</BODY></HTML>");
+    qvtest::Rig f(qvtest::WholeProgram);
+    f.Write("page.htm", "<HTML><TITLE>T</TITLE><BODY>x</BODY></HTML>");
     ASSERT_EQ(f.Run(args), 0) << args[0];
-    const std::string& log = f.backend->consoleLog;
-    const std::string banner = qv::BannerText(*f.viewer);
+    const std::string& log = f.backend.consoleLog;
+    const std::string banner = qv::BannerText(f.v);
     EXPECT_EQ(log.substr(0, banner.size()), banner) << args[0];
     EXPECT_EQ(log.substr(banner.size()), qv::UsageText()) << args[0];
     // Nothing else: no screen taken, nothing converted.
-    EXPECT_EQ(f.backend->takeOvers, 0) << args[0];
+    EXPECT_EQ(f.backend.takeOvers, 0) << args[0];
     EXPECT_FALSE(std::filesystem::exists(f.dir + "/page.txt")) << args[0];
   }
   // Standard output a pipe: the banner on standard error, the usage on
   // standard output as UTF-8 lines.
-  ProgramFixture p("opts_help_pipe");
-  p.backend->outputIsTerminal = false;
+  qvtest::Rig p(qvtest::WholeProgram);
+  p.backend.outputIsTerminal = false;
   ASSERT_EQ(p.Run({"--help"}), 0);
-  EXPECT_EQ(p.backend->errorLog.substr(0, 20), "Quenlow Viewer v0.46");
-  const std::string& out = p.backend->outputLog;
+  EXPECT_EQ(p.backend.errorLog.substr(0, 20), "Quenlow Viewer v0.46");
+  const std::string& out = p.backend.outputLog;
   EXPECT_EQ(out.substr(0, 30), "Usage: quenlow [options] FILE\n");
   EXPECT_EQ(out.find('\r'), std::string::npos);
   EXPECT_NE(out.find("the bullet \u2666, the rule \u2580, the marks \u25BA\u25C4"), std::string::npos);
-  EXPECT_EQ(p.backend->consoleLog, "");
+  EXPECT_EQ(p.backend.consoleLog, "");
   // Other words that start with two dashes are no option, as before.
-  ProgramFixture g("opts_nohelp");
-  qv::ParseArguments(*g.viewer, {"--hel", "--helpful", "-"});
-  EXPECT_FALSE(g.viewer->settings.HelpAsked);
+  qvtest::Rig g(qvtest::WholeProgram);
+  qv::ParseArguments(g.v, {"--hel", "--helpful", "-"});
+  EXPECT_FALSE(g.v.settings.HelpAsked);
 }
 
 // The usage carries the README's tables of keys and options, row by row.
 TEST(ShellOptions, UsageHoldsTheTablesOfTheReadme) {
-  const std::string readme = ProgramFixture::ReadText(std::string(QV_SOURCE_DIR) + "/README.md");
+  const std::string readme = qvtest::ReadFile(std::string(QV_SOURCE_DIR) + "/README.md");
   // The usage as the terminal shows it.
   std::string usage;
   for (char c : qv::UsageText()) {
@@ -117,21 +115,21 @@ TEST(ShellOptions, UsageHoldsTheTablesOfTheReadme) {
 
 TEST(ShellBanner, UsageAndConversionLines) {
   {
-    ProgramFixture f("banner_usage");
+    qvtest::Rig f(qvtest::WholeProgram);
     EXPECT_EQ(f.Run({}), 0);
-    const std::string& log = f.backend->consoleLog;
+    const std::string& log = f.backend.consoleLog;
     EXPECT_NE(log.find("Quenlow Viewer v0.46"), std::string::npos);
     EXPECT_NE(log.find("10.07.2003"), std::string::npos);
     EXPECT_NE(log.find("\r\n Params: -B<begin pos.> -L<piece len.> -C (convert) -Q (quoted) "
                        "-F (largefont)\r\n Bonus: auto view Russian texts on 866 codepage, "
                        ".EXT file, ability for network\r\n"),
               std::string::npos);
-    EXPECT_EQ(f.backend->takeOvers, 0);  // no file: the screen is left alone
+    EXPECT_EQ(f.backend.takeOvers, 0);  // no file: the screen is left alone
   }
   {
-    ProgramFixture f("banner_convert");
+    qvtest::Rig f(qvtest::WholeProgram);
     EXPECT_EQ(f.Run({"-C"}), 0);
-    EXPECT_EQ(f.backend->consoleLog, "KVT QUENLOW v0.46. Converting  into *.TXT\r\n");
+    EXPECT_EQ(f.backend.consoleLog, "KVT QUENLOW v0.46. Converting  into *.TXT\r\n");
   }
 }
 
@@ -151,15 +149,14 @@ TEST(ShellGeometry, SkipViewRowsSegmentAndMasks) {
       {{}, 25, true, 0, 24, 0xB000, 0x38, 0xB6, 0x08, 0x80},
       {{}, 50, false, 0, 49, 0xB800, 0x10, 0x20, 0xCF, 0x00},
   };
-  int i = 0;
   for (const GeometryCase& c : cases) {
-    ProgramFixture f("geometry" + std::to_string(i++), c.rows, c.mono);
-    std::string doc = f.Document("a.txt", "text\n");
+    qvtest::Rig f({.rows = c.rows, .mono = c.mono, .program = true});
+    std::string doc = f.Write("a.txt", "text\n");
     std::vector<std::string> args = c.args;
     args.push_back(doc);
-    f.backend->Press(27);
+    f.backend.Press(27);
     EXPECT_EQ(f.Run(args), 0);
-    const qv::Viewer& v = *f.viewer;
+    const qv::Viewer& v = f.v;
     EXPECT_EQ(v.settings.ScreenSkip, c.skip);
     EXPECT_EQ(v.geometry.ViewRows, c.viewRows);
     EXPECT_EQ(v.geometry.VideoSeg, c.videoSeg);
@@ -176,16 +173,15 @@ TEST(ShellGeometry, LargeFontOnlyWhenNotConvertingOrRestricted) {
     std::vector<std::string> args;
     bool large;
   } cases[] = {{{"-F"}, true}, {{"-R", "-F"}, false}, {{"-C", "-F"}, false}};
-  int i = 0;
   for (const Case& c : cases) {
-    ProgramFixture f("largefont" + std::to_string(i++));
+    qvtest::Rig f(qvtest::WholeProgram);
     std::vector<std::string> args = c.args;
-    args.push_back(f.Document("a.htm", "x"));
-    f.backend->Press(27);
+    args.push_back(f.Write("a.htm", "x"));
+    f.backend.Press(27);
     EXPECT_EQ(f.Run(args), 0);
-    EXPECT_EQ(f.viewer->settings.LargeFont, c.large);
+    EXPECT_EQ(f.v.settings.LargeFont, c.large);
     if (c.large) {
-      EXPECT_EQ(f.viewer->geometry.ViewRows, 13);
+      EXPECT_EQ(f.v.geometry.ViewRows, 13);
     }
   }
 }

@@ -5,11 +5,10 @@
 
 #include <filesystem>
 
-#include "shell/program_fixture.h"
+#include "rig.h"
 
 namespace {
 
-using qvtest::ProgramFixture;
 
 const std::string kPage =
     "<html><title>Pipe</title><body><h1>Heading</h1><p>\x8F\xE0\xA8\xA2\xA5\xE2 &amp; "
@@ -22,17 +21,17 @@ const std::string kBanner =
     " Bonus: auto view Russian texts on 866 codepage, .EXT file, ability for network\n";
 
 TEST(ShellPipe, TheDocumentGoesToStandardOutput) {
-  ProgramFixture f("pipe_out");
-  const std::string doc = f.Document("page.htm", kPage);
-  f.backend->outputIsTerminal = false;
-  f.backend->Press(27);  // never read
+  qvtest::Rig f(qvtest::WholeProgram);
+  const std::string doc = f.Write("page.htm", kPage);
+  f.backend.outputIsTerminal = false;
+  f.backend.Press(27);  // never read
   EXPECT_EQ(f.Run({doc}), 0);
-  EXPECT_EQ(f.backend->outputLog, kPageText);
-  EXPECT_EQ(f.backend->errorLog, kBanner);
-  EXPECT_EQ(f.backend->consoleLog, "");
-  EXPECT_EQ(f.backend->keys.size(), 1u);
-  EXPECT_EQ(f.backend->takeOvers, 0);
-  EXPECT_EQ(f.backend->refreshes, 0);
+  EXPECT_EQ(f.backend.outputLog, kPageText);
+  EXPECT_EQ(f.backend.errorLog, kBanner);
+  EXPECT_EQ(f.backend.consoleLog, "");
+  EXPECT_EQ(f.backend.keys.size(), 1u);
+  EXPECT_EQ(f.backend.takeOvers, 0);
+  EXPECT_EQ(f.backend.refreshes, 0);
   EXPECT_FALSE(std::filesystem::exists(f.dir + "/page.txt"));
 }
 
@@ -43,19 +42,19 @@ TEST(ShellPipe, SameTextAsTheUtf8Export) {
   for (int i = 0; big.size() < 700 * 1024; ++i)
     big += "<p>Paragraph " + std::to_string(i) + " \xA2\xE1\xF1 <b>bold</b> &amp; <li>item<hr>\n";
   for (const std::string& page : {kPage, big}) {
-    ProgramFixture c("pipe_same_c");
-    const std::string doc = c.Document("page.htm", page);
+    qvtest::Rig c(qvtest::WholeProgram);
+    const std::string doc = c.Write("page.htm", page);
     EXPECT_EQ(c.Run({"-U", "-C", doc}), 0);
-    const std::string file = ProgramFixture::ReadText(c.dir + "/page.txt");
+    const std::string file = qvtest::ReadFile(c.dir + "/page.txt");
     ASSERT_FALSE(file.empty());
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{}, {"-U"}, {"-F", "-S3"}}) {
-      ProgramFixture p("pipe_same_p");
+      qvtest::Rig p(qvtest::WholeProgram);
       std::vector<std::string> args = options;
-      args.push_back(p.Document("page.htm", page));
-      p.backend->outputIsTerminal = false;
+      args.push_back(p.Write("page.htm", page));
+      p.backend.outputIsTerminal = false;
       EXPECT_EQ(p.Run(args), 0);
-      EXPECT_TRUE(p.backend->outputLog == file) << options.size() << " " << page.size();
+      EXPECT_TRUE(p.backend.outputLog == file) << options.size() << " " << page.size();
     }
   }
 }
@@ -64,20 +63,20 @@ TEST(ShellPipe, SameTextAsTheUtf8Export) {
 // banner, on standard error.
 TEST(ShellPipe, ConvertModeAndNoFileArgument) {
   {
-    ProgramFixture f("pipe_convert");
-    const std::string doc = f.Document("page.htm", kPage);
-    f.backend->outputIsTerminal = false;
+    qvtest::Rig f(qvtest::WholeProgram);
+    const std::string doc = f.Write("page.htm", kPage);
+    f.backend.outputIsTerminal = false;
     EXPECT_EQ(f.Run({"-C", doc}), 0);
-    EXPECT_EQ(f.backend->outputLog, "");
-    EXPECT_EQ(f.backend->consoleLog.rfind("KVT QUENLOW v0.46. Converting ", 0), 0u);
-    EXPECT_EQ(ProgramFixture::ReadText(f.dir + "/page.txt").find("\r\n"), 80u);
+    EXPECT_EQ(f.backend.outputLog, "");
+    EXPECT_EQ(f.backend.consoleLog.rfind("KVT QUENLOW v0.46. Converting ", 0), 0u);
+    EXPECT_EQ(qvtest::ReadFile(f.dir + "/page.txt").find("\r\n"), 80u);
   }
   {
-    ProgramFixture f("pipe_empty");
-    f.backend->outputIsTerminal = false;
+    qvtest::Rig f(qvtest::WholeProgram);
+    f.backend.outputIsTerminal = false;
     EXPECT_EQ(f.Run({}), 0);
-    EXPECT_EQ(f.backend->errorLog, kBanner);
-    EXPECT_EQ(f.backend->outputLog, "");
+    EXPECT_EQ(f.backend.errorLog, kBanner);
+    EXPECT_EQ(f.backend.outputLog, "");
   }
 }
 
@@ -99,22 +98,22 @@ TEST(ShellPipe, FailuresAreReportedAndAReaderLeavingIsNot) {
       {"reader gone", false, 10, -qv::DosErrBrokenPipe, 0, ""},
   };
   for (const FailureCase& c : cases) {
-    ProgramFixture f("pipe_fail");
-    const std::string doc = c.missing ? f.dir + "/nosuch.htm" : f.Document("page.htm", kPage);
-    f.backend->outputIsTerminal = false;
-    f.backend->outputRoom = c.room;
-    f.backend->outputError = c.error;
+    qvtest::Rig f(qvtest::WholeProgram);
+    const std::string doc = c.missing ? f.dir + "/nosuch.htm" : f.Write("page.htm", kPage);
+    f.backend.outputIsTerminal = false;
+    f.backend.outputRoom = c.room;
+    f.backend.outputError = c.error;
     EXPECT_EQ(f.Run({doc}), c.exitCode) << c.what;
-    ASSERT_EQ(f.backend->errorLog.rfind(kBanner, 0), 0u) << c.what;
-    const std::string said = f.backend->errorLog.substr(kBanner.size());
+    ASSERT_EQ(f.backend.errorLog.rfind(kBanner, 0), 0u) << c.what;
+    const std::string said = f.backend.errorLog.substr(kBanner.size());
     EXPECT_EQ(said.rfind(c.message, 0), 0u) << c.what << ": " << said;
     if (c.missing) {
       EXPECT_NE(said.find("NOSUCH.HTM"), std::string::npos) << said;
-      EXPECT_EQ(f.backend->outputLog, "");
+      EXPECT_EQ(f.backend.outputLog, "");
     } else {
-      EXPECT_EQ(f.backend->outputLog, kPageText.substr(0, c.room)) << c.what;
+      EXPECT_EQ(f.backend.outputLog, kPageText.substr(0, c.room)) << c.what;
     }
-    EXPECT_EQ(f.backend->takeOvers, 0) << c.what;
+    EXPECT_EQ(f.backend.takeOvers, 0) << c.what;
   }
 }
 

@@ -2,69 +2,68 @@
 #include <gtest/gtest.h>
 
 #include "render/render.h"
-#include "shell/program_fixture.h"
+#include "rig.h"
 
 namespace {
 
-using qvtest::ProgramFixture;
 
 TEST(ShellRun, EscClearsTheViewAndGivesTheTerminalBack) {
-  ProgramFixture f("run_esc");
-  std::string doc = f.Document("page.htm", "<HTML><TITLE>T</TITLE><BODY>Hello</BODY></HTML>");
-  f.backend->Press(27);
+  qvtest::Rig f(qvtest::WholeProgram);
+  std::string doc = f.Write("page.htm", "<HTML><TITLE>T</TITLE><BODY>Hello</BODY></HTML>");
+  f.backend.Press(27);
   EXPECT_EQ(f.Run({doc}), 0);
-  EXPECT_TRUE(f.viewer->doc.CurrentPath.empty());
+  EXPECT_TRUE(f.v.doc.CurrentPath.empty());
   for (int row = 0; row < 25; ++row)
     for (int col = 0; col < 80; ++col) {
       ASSERT_EQ(f.Char(col, row), 0) << col << "," << row;
       ASSERT_EQ(f.Attr(col, row), 0x07) << col << "," << row;
     }
-  EXPECT_FALSE(f.backend->takenOver);
-  EXPECT_EQ(f.pc->CursorShape(), 0x0F10);
-  EXPECT_TRUE(f.pc->BlinkEnabled());
-  EXPECT_EQ(f.pc->PeekByte(0x40, 0x50), 0);  // cursor home
-  EXPECT_EQ(f.pc->PeekByte(0x40, 0x51), 0);
+  EXPECT_FALSE(f.backend.takenOver);
+  EXPECT_EQ(f.pc.CursorShape(), 0x0F10);
+  EXPECT_TRUE(f.pc.BlinkEnabled());
+  EXPECT_EQ(f.pc.PeekByte(0x40, 0x50), 0);  // cursor home
+  EXPECT_EQ(f.pc.PeekByte(0x40, 0x51), 0);
 }
 
 TEST(ShellRun, RestrictedModeKeepsTheLastPage) {
   for (int rows : {25, 14, 50}) {
-    ProgramFixture f("run_restricted" + std::to_string(rows), rows);
-    std::string doc = f.Document("page.txt", "Hello there\n");
-    f.backend->Press(27);
+    qvtest::Rig f({.rows = rows, .program = true});
+    std::string doc = f.Write("page.txt", "Hello there\n");
+    f.backend.Press(27);
     EXPECT_EQ(f.Run({"-R", doc}), 0);
     EXPECT_EQ(qvtest::Trim(f.Row(2)), "Hello there");
     // The cursor on the line below the kept page, where the shell's prompt
     // is to follow it.
-    EXPECT_EQ(f.pc->PeekByte(0x40, 0x50), 0);
-    EXPECT_EQ(f.pc->PeekByte(0x40, 0x51), rows);
+    EXPECT_EQ(f.pc.PeekByte(0x40, 0x50), 0);
+    EXPECT_EQ(f.pc.PeekByte(0x40, 0x51), rows);
   }
 }
 
 TEST(ShellRun, SkippedRowsAreNeverTouched) {
-  ProgramFixture f("run_skip");
-  std::string doc = f.Document("page.txt", "Hello\n");
+  qvtest::Rig f(qvtest::WholeProgram);
+  std::string doc = f.Write("page.txt", "Hello\n");
   // What the console showed before: the banner sits in rows 0 to 2.
-  f.backend->Press(27);
+  f.backend.Press(27);
   EXPECT_EQ(f.Run({"-S2", doc}), 0);
   EXPECT_EQ(f.Row(0).substr(0, 20), std::string("Quenlow Viewer v0.46"));
 }
 
 TEST(ShellRun, StartDirectoryRestoredAndDocumentDirectoryEntered) {
-  ProgramFixture f("run_dirs");
-  std::string doc = f.Document("one/two/page.txt", "deep\n");
-  std::string start = f.pc->CurrentDirectory();
-  f.backend->Press(27);
+  qvtest::Rig f(qvtest::WholeProgram);
+  std::string doc = f.Write("one/two/page.txt", "deep\n");
+  std::string start = f.pc.CurrentDirectory();
+  f.backend.Press(27);
   EXPECT_EQ(f.Run({"one/two/page.txt"}), 0);
-  EXPECT_EQ(f.viewer->doc.StartDir, start);
-  EXPECT_EQ(f.pc->CurrentDirectory(), start);
-  EXPECT_EQ(f.viewer->doc.CurrentPath, "");
+  EXPECT_EQ(f.v.doc.StartDir, start);
+  EXPECT_EQ(f.pc.CurrentDirectory(), start);
+  EXPECT_EQ(f.v.doc.CurrentPath, "");
   (void)doc;
 }
 
 TEST(ShellRun, OpensTheFullPathOfARelativeArgument) {
-  ProgramFixture f("run_relative");
-  f.Document("one/two/page.txt", "deep\n");
-  f.backend->Press(27);
+  qvtest::Rig f(qvtest::WholeProgram);
+  f.Write("one/two/page.txt", "deep\n");
+  f.backend.Press(27);
   // Look at the status row before the shutdown clears it: -R keeps it.
   EXPECT_EQ(f.Run({"-R", "one/two/page.txt"}), 0);
   std::string status = f.Row(1);
@@ -73,19 +72,19 @@ TEST(ShellRun, OpensTheFullPathOfARelativeArgument) {
 }
 
 TEST(ShellRun, NoLineTableMemoryEndsWithAMessage) {
-  ProgramFixture f("run_nomem");
-  std::string doc = f.Document("page.txt", "x\n");
-  f.pc->SetArenaBytes(4 * 16384 + 1000);  // the cache fits, the line table not
+  qvtest::Rig f(qvtest::WholeProgram);
+  std::string doc = f.Write("page.txt", "x\n");
+  f.pc.SetArenaBytes(4 * 16384 + 1000);  // the cache fits, the line table not
   EXPECT_NE(f.Run({doc}), 0);
-  EXPECT_NE(f.backend->errorLog.find("memory"), std::string::npos);
-  EXPECT_FALSE(f.backend->takenOver);
+  EXPECT_NE(f.backend.errorLog.find("memory"), std::string::npos);
+  EXPECT_FALSE(f.backend.takenOver);
 }
 
 TEST(ShellRun, MissingDocumentShowsItsTitleAndKeysStillWork) {
-  ProgramFixture f("run_missing");
-  f.backend->PressExtended(81);  // PgDn
-  f.backend->PressExtended(79);  // End
-  f.backend->Press(27);
+  qvtest::Rig f(qvtest::WholeProgram);
+  f.backend.PressExtended(81);  // PgDn
+  f.backend.PressExtended(79);  // End
+  f.backend.Press(27);
   EXPECT_EQ(f.Run({"-R", "nothere.htm"}), 0);
   std::string title = f.Row(0);
   EXPECT_NE(title.find(" File \""), std::string::npos) << title;
@@ -93,10 +92,10 @@ TEST(ShellRun, MissingDocumentShowsItsTitleAndKeysStillWork) {
 }
 
 TEST(ShellRun, ScriptRunningOutIsLoud) {
-  ProgramFixture f("run_nokeys");
-  std::string doc = f.Document("page.txt", "x\n");
+  qvtest::Rig f(qvtest::WholeProgram);
+  std::string doc = f.Write("page.txt", "x\n");
   EXPECT_THROW(f.Run({doc}), qv::KeyboardGone);
-  EXPECT_FALSE(f.backend->takenOver);  // given back on the way out
+  EXPECT_FALSE(f.backend.takenOver);  // given back on the way out
 }
 
 }  // namespace

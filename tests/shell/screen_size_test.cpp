@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "nav/nav_fixture.h"
-#include "shell/program_fixture.h"
+#include "rig.h"
 
 namespace {
 
 using navtest::NavFixture;
 using navtest::NavSnapshot;
-using qvtest::ProgramFixture;
 using qvtest::Trim;
 
 const std::string kKeyBar =
@@ -44,7 +43,7 @@ std::string SizeLines(int count, const std::string& title = "Lines") {
 // The first snapshot taken when the key after the given count of key bytes
 // was read.
 const NavSnapshot& SizeSnapshot(const NavFixture& f, size_t byteIndex) {
-  return f.backend->snapshots.at(byteIndex);
+  return f.snapshots.at(byteIndex);
 }
 
 TEST(ShellScreenSize, FirstScreenFollowsTheWidth) {
@@ -55,20 +54,20 @@ TEST(ShellScreenSize, FirstScreenFollowsTheWidth) {
                         {12, 40, 40},   {12, 36, 40}, {50, 250, 240}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.termCols) + "x" + std::to_string(c.termRows));
-    ProgramFixture f("width" + std::to_string(c.termCols), c.termRows, false, c.termCols);
-    std::string doc = f.Document(
+    qvtest::Rig f({.rows = c.termRows, .cols = c.termCols, .program = true});
+    std::string doc = f.Write(
         "w.htm", "<HTML><TITLE>Width page</TITLE><BODY><P>" + SizeWords(400) + "</BODY></HTML>");
-    f.backend->Press(27);
+    f.backend.Press(27);
     ASSERT_EQ(f.Run({"-R", doc}), 0);
-    const qv::Viewer& v = *f.viewer;
+    const qv::Viewer& v = f.v;
     const int w = c.width, rows = c.termRows;
     ASSERT_EQ(qv::ScreenWidth(v), w);
-    ASSERT_EQ(f.pc->ScreenRows(), rows);
+    ASSERT_EQ(f.pc.ScreenRows(), rows);
     EXPECT_EQ(v.geometry.RowBytes, 2 * w);
     // The title centred in W.
     EXPECT_EQ(Trim(f.Row(0)), std::string(size_t((w - 10) / 2 - 1), ' ') + "Width page");
     // The path cut at W - 22 characters.
-    const std::string path = f.pc->ExpandPath(doc);
+    const std::string path = f.pc.ExpandPath(doc);
     EXPECT_EQ(Trim(f.Row(1)).substr(12), path.substr(0, size_t(w - 22)));
     // The paragraph wraps at W: every text row but the last ends within
     // one word of it.
@@ -92,13 +91,13 @@ TEST(ShellScreenSize, FirstScreenFollowsTheWidth) {
 }
 
 TEST(ShellScreenSize, ExportWritesTheLinesAsTheViewerShowsThem) {
-  ProgramFixture f("widthexport", 40, false, 120);
-  std::string doc = f.Document("e.htm", "<HTML><TITLE>Export</TITLE><BODY><P>" + SizeWords(300) +
+  qvtest::Rig f({.rows = 40, .cols = 120, .program = true});
+  std::string doc = f.Write("e.htm", "<HTML><TITLE>Export</TITLE><BODY><P>" + SizeWords(300) +
                                             "<HR><CENTER>middle</CENTER></BODY></HTML>");
-  f.backend->PressExtended(62);  // F4
-  f.backend->Press(27);
+  f.backend.PressExtended(62);  // F4
+  f.backend.Press(27);
   ASSERT_EQ(f.Run({"-R", doc}), 0);
-  std::string text = ProgramFixture::ReadText(f.dir + "/e.txt");
+  std::string text = qvtest::ReadFile(f.dir + "/e.txt");
   std::vector<std::string> lines;
   for (size_t from = 0;;) {
     size_t end = text.find("\r\n", from);
@@ -123,10 +122,10 @@ TEST(ShellScreenSize, ConvertedFilesDoNotDependOnTheTerminal) {
   page += "<TITLE>Late title</TITLE><P>" + SizeWords(200) + "</BODY></HTML>";
   std::string first;
   for (auto [rows, cols] : {std::pair{25, 80}, {50, 132}, {12, 40}, {60, 240}}) {
-    ProgramFixture f("convert" + std::to_string(cols), rows, false, cols);
-    std::string doc = f.Document("c.htm", page);
+    qvtest::Rig f({.rows = rows, .cols = cols, .program = true});
+    std::string doc = f.Write("c.htm", page);
     ASSERT_EQ(f.Run({"-C", doc}), 0);
-    std::string out = ProgramFixture::ReadText(f.dir + "/c.txt");
+    std::string out = qvtest::ReadFile(f.dir + "/c.txt");
     ASSERT_FALSE(out.empty());
     if (first.empty()) first = out;
     EXPECT_EQ(out, first) << rows << "x" << cols;
@@ -140,9 +139,9 @@ TEST(ShellScreenSize, ResizeAndBackKeepsTheTopLineAtTheTop) {
   f.Ext(81);  // PgDn
   f.Ext(81);
   f.Ext(64);  // F6: nothing, but a snapshot
-  f.backend->ResizeAfterKeys(40, 120);
+  f.backend.ResizeAfterKeys(40, 120);
   f.Ext(64);
-  f.backend->ResizeAfterKeys(25, 80);
+  f.backend.ResizeAfterKeys(25, 80);
   f.Ext(64);
   f.Key(27);
   ASSERT_EQ(f.Run({doc}), 0);
@@ -168,7 +167,7 @@ TEST(ShellScreenSize, TheLineThatHoldsTheOldTopLinesFirstCharacterComesToTheTop)
     std::string doc = f.Write("p.htm", "<HTML><BODY><P>" + SizeWords(900) + "</BODY></HTML>");
     for (int i = 0; i < 7; ++i) f.Ext(80);  // Down
     f.Ext(64);
-    f.backend->ResizeAfterKeys(rows, cols);
+    f.backend.ResizeAfterKeys(rows, cols);
     f.Ext(64);
     f.Key(27);
     ASSERT_EQ(f.Run({doc}), 0);
@@ -199,7 +198,7 @@ TEST(ShellScreenSize, AResizeShowsWhatAStartAtTheNewSizeShows) {
       SCOPED_TRACE(name + " " + std::to_string(cols) + "x" + std::to_string(rows));
       NavFixture resized(25, false, 80);
       std::string doc = resized.Write("d.htm", text);
-      resized.backend->ResizeAfterKeys(rows, cols);
+      resized.backend.ResizeAfterKeys(rows, cols);
       resized.Ext(64);
       resized.Key(27);
       ASSERT_EQ(resized.Run({doc}), 0);
@@ -208,8 +207,8 @@ TEST(ShellScreenSize, AResizeShowsWhatAStartAtTheNewSizeShows) {
       fresh.Ext(64);
       fresh.Key(27);
       ASSERT_EQ(fresh.Run({doc2}), 0);
-      const NavSnapshot& a = resized.backend->snapshots.back();
-      const NavSnapshot& b = fresh.backend->snapshots.back();
+      const NavSnapshot& a = resized.snapshots.back();
+      const NavSnapshot& b = fresh.snapshots.back();
       ASSERT_EQ(a.rows.size(), b.rows.size());
       // The status row names the document's path, which differs by fixture.
       for (size_t r = 0; r < a.rows.size(); ++r)
@@ -217,7 +216,7 @@ TEST(ShellScreenSize, AResizeShowsWhatAStartAtTheNewSizeShows) {
           EXPECT_EQ(a.rows[r], b.rows[r]) << r;
         }
       EXPECT_EQ(a.rows[1].substr(0, 12), b.rows[1].substr(0, 12));
-      EXPECT_EQ(resized.viewer->lines.LineCount, fresh.viewer->lines.LineCount);
+      EXPECT_EQ(resized.v.lines.LineCount, fresh.v.lines.LineCount);
     }
   }
 }
@@ -230,17 +229,17 @@ TEST(ShellScreenSize, AStormOfResizesEndsInTheScreenOfTheLastSize) {
     for (int i = 0; i < 30; ++i) f->Ext(80);  // Down
     if (storm) {
       const std::pair<int, int> sizes[] = {{40, 120}, {12, 40}, {20, 64}, {60, 240}, {5, 41}};
-      for (int i = 0; i < 50; ++i) f->backend->ResizeAfterKeys(sizes[i % 5].first, sizes[i % 5].second);
+      for (int i = 0; i < 50; ++i) f->backend.ResizeAfterKeys(sizes[i % 5].first, sizes[i % 5].second);
     }
-    f->backend->ResizeAfterKeys(40, 120);
+    f->backend.ResizeAfterKeys(40, 120);
     f->Ext(64);
     f->Key(27);
     EXPECT_EQ(f->Run({doc}), 0);
     return f;
   };
   auto calm = run(false), stormy = run(true);
-  const NavSnapshot& a = calm->backend->snapshots.back();
-  const NavSnapshot& b = stormy->backend->snapshots.back();
+  const NavSnapshot& a = calm->snapshots.back();
+  const NavSnapshot& b = stormy->snapshots.back();
   ASSERT_EQ(b.rows.size(), 40u);
   EXPECT_EQ(b.rows[39], kKeyBar);
   // The same page, whichever sizes came between: the storm does not walk
@@ -252,7 +251,7 @@ TEST(ShellScreenSize, AStormOfResizesEndsInTheScreenOfTheLastSize) {
       EXPECT_EQ(b.rows[r], a.rows[r]) << r;
     }
   }
-  EXPECT_EQ(stormy->viewer->lines.LineCount, calm->viewer->lines.LineCount);
+  EXPECT_EQ(stormy->v.lines.LineCount, calm->v.lines.LineCount);
 }
 
 TEST(ShellScreenSize, HistoryKeepsItsPositionsAcrossAResize) {
@@ -264,12 +263,12 @@ TEST(ShellScreenSize, HistoryKeepsItsPositionsAcrossAResize) {
   f.Write("b.htm", navtest::NavLines({"b page"}, "B"));
   f.Ext(81);  // PgDn: line 21 at the top, the link on the page
   f.Key(13);  // follow it
-  f.backend->ResizeAfterKeys(40, 120);
+  f.backend.ResizeAfterKeys(40, 120);
   f.Ext(64);
   f.Key(8);   // back to A
   f.Key(27);
   ASSERT_EQ(f.Run({a}), 0);
-  const auto& s = f.backend->snapshots;
+  const auto& s = f.snapshots;
   EXPECT_NE(s[4].rows[0].find("B"), std::string::npos);
   EXPECT_EQ(s[4].rows.size(), 40u);
   EXPECT_EQ(s.back().topLine, 21);
@@ -283,12 +282,12 @@ TEST(ShellScreenSize, AResizeDuringAnExternalProgramIsTakenUpWhenItReturns) {
   f.Write("pic.xyz", "x");
   std::string doc = f.Write("a.htm", navtest::NavLines({"<A HREF=\"pic.xyz\">picture</A>"}, "Start"));
   f.Key(13);  // the picture, to the external program
-  f.backend->ResizeAfterKeys(40, 120);
+  f.backend.ResizeAfterKeys(40, 120);
   f.Ext(64);
   f.Key(27);
   ASSERT_EQ(f.Run({doc}), 0);
   EXPECT_EQ(f.Log(), f.dir + "/pic.xyz\n--\n");
-  const NavSnapshot& s = f.backend->snapshots.back();
+  const NavSnapshot& s = f.snapshots.back();
   ASSERT_EQ(s.rows.size(), 40u);
   EXPECT_EQ(s.rows[0], std::string((120 - 5) / 2 - 1, ' ') + "Start");
   EXPECT_EQ(s.rows[39], kKeyBar);
@@ -298,12 +297,12 @@ TEST(ShellScreenSize, AResizeDuringAPromptIsTakenUpAfterIt) {
   NavFixture f(25, false, 80);
   std::string doc = f.Write("l.htm", SizeLines(200));
   f.Ext(65);  // F7
-  f.backend->ResizeAfterKeys(40, 120);
-  f.Keys("Line 150\r");
+  f.backend.ResizeAfterKeys(40, 120);
+  f.Type("Line 150\r");
   f.Ext(64);
   f.Key(27);
   ASSERT_EQ(f.Run({doc}), 0);
-  const NavSnapshot& s = f.backend->snapshots.back();
+  const NavSnapshot& s = f.snapshots.back();
   ASSERT_EQ(s.rows.size(), 40u);
   EXPECT_EQ(s.rows[2], "Line 150");
   EXPECT_EQ(s.rows[39], kKeyBar);

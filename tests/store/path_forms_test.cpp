@@ -1,14 +1,7 @@
 // The 8.3 rewriting of paths and the directory cut.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-
-#include "platform/test_backend.h"
-#include "store/store.h"
+#include "rig.h"
 
 namespace {
 
@@ -111,20 +104,13 @@ TEST(StorePathForms, DirectoryPartTable) {
 // names an entry, the platform's alias of that entry, so that names whose
 // rule forms collide open their own files; elsewhere the rule's form.
 TEST(StorePathForms, ShortFormOfExistingEntriesTakesTheirAliases) {
-  namespace fs = std::filesystem;
-  // An 8.3 name: no other tree in the temporary directory shares its alias.
-  char leaf[16];
-  std::snprintf(leaf, sizeof leaf, "qf%06x", unsigned(::getpid()) & 0xFFFFFFu);
-  const fs::path dir = fs::temp_directory_path() / leaf;
-  fs::remove_all(dir);
+  qvtest::Rig rig;
   for (const char* name : {"index.html", "Index.html", "project-notes/page.htm",
-                           "project-plans/page.htm", "c++.html", "report_one.html"}) {
-    fs::create_directories((dir / name).parent_path());
-    std::ofstream(dir / name) << name;
-  }
-  qv::Machine pc(std::make_unique<qv::TestBackend>());
-  qv::Viewer v(pc);
-  const std::string d = dir.string();
+                           "project-plans/page.htm", "c++.html", "report_one.html"})
+    rig.Write(name, name);
+  qv::Machine& pc = rig.pc;
+  qv::Viewer& v = rig.v;
+  const std::string d = rig.dir;
   const StorePathCase cases[] = {
       // Index.html is INDEX~1.HTM, index.html INDEX~2.HTM
       {"index.html", "INDEX~2.HTM"},
@@ -148,8 +134,6 @@ TEST(StorePathForms, ShortFormOfExistingEntriesTakesTheirAliases) {
       EXPECT_EQ(viaShort, host) << c.in;
     }
   }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 }  // namespace

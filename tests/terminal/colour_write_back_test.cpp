@@ -7,15 +7,14 @@
 #include <array>
 
 #include "settings/settings.h"
+#include "built_program.h"
 #include "terminal/terminal_walk_support.h"
 
 namespace {
 
-using qvwalk::WalkDir;
 using qvwalk::WalkRun;
 using qvwalk::WalkSetting;
 using qvwalk::WalkTerminal;
-using qvwalk::WriteWholeFile;
 namespace fs = std::filesystem;
 
 const WalkSetting kColourSetting{"TmuxXterm256", "tmux", "xterm-256color", false, true};
@@ -24,13 +23,9 @@ class ColourWriteBack : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!qvwalk::ProgramOnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
-    WriteWholeFile(dir_ / "c.htm", "<HTML><TITLE>Colour page</TITLE><BODY>Some text</BODY></HTML>");
-    fs::create_directories(dir_ / "prog");
-    const fs::path built = fs::path(QV_PROGRAM).parent_path();
-    for (const char* name : {"quenlow", "quenlow.htm", "quenlow.ext"})
-      fs::copy_file(built / name, dir_ / "prog" / name);
-    program_ = dir_ / "prog" / "quenlow";
-    image_ = qvwalk::ReadWholeFile(program_);
+    qvtest::WriteFile(dir_ / "c.htm", "<HTML><TITLE>Colour page</TITLE><BODY>Some text</BODY></HTML>");
+    program_ = qvtest::CopyBuiltProgram(dir_.Host("prog"));
+    image_ = qvtest::ReadFile(program_);
     term_ = std::make_unique<WalkTerminal>(kColourSetting, dir_.path());
   }
 
@@ -53,7 +48,7 @@ class ColourWriteBack : public ::testing::Test {
     return std::string(mono.begin(), mono.end());
   }
 
-  WalkDir dir_;
+  qvtest::TempDir dir_;
   fs::path program_;
   std::string image_;
   std::unique_ptr<WalkTerminal> term_;
@@ -64,15 +59,15 @@ class ColourWriteBack : public ::testing::Test {
 // terminal back, and keeps the colours in the user's file.
 TEST_F(ColourWriteBack, FileSizeLimitLeavesTheTerminalAsFound) {
   const fs::path wrapper = dir_ / "limited.sh";
-  WriteWholeFile(wrapper, "#!/bin/sh\nulimit -f 2048\nexec " + qvwalk::ShellQuote(program_.string()) +
+  qvtest::WriteFile(wrapper, "#!/bin/sh\nulimit -f 2048\nexec " + qvwalk::ShellQuote(program_.string()) +
                               " \"$@\"\n");
   fs::permissions(wrapper, fs::perms::owner_all, fs::perm_options::add);
   WalkRun run;
   run.program = wrapper.string();
-  run.env = {{"HOME", dir_.path().string()}, {"XDG_CONFIG_HOME", ""}};
+  run.env = {{"HOME", dir_.path()}, {"XDG_CONFIG_HOME", ""}};
   RunWith(run, {"F2", "F2", "Escape", "Escape"});
-  EXPECT_TRUE(qvwalk::ReadWholeFile(program_) == image_) << "the program file changed";
-  EXPECT_TRUE(qvwalk::ReadWholeFile(dir_ / ".config" / "quenlow" / "colours") == MonoTable());
+  EXPECT_TRUE(qvtest::ReadFile(program_) == image_) << "the program file changed";
+  EXPECT_TRUE(qvtest::ReadFile(dir_ / ".config" / "quenlow" / "colours") == MonoTable());
   for (const auto& e : fs::directory_iterator(dir_ / "prog"))
     EXPECT_EQ(e.path().filename().string().rfind(".quenlow.", 0), std::string::npos) << e.path();
 }
@@ -85,7 +80,7 @@ TEST_F(ColourWriteBack, WriteProtectedProgramColoursComeBackAtTheNextStart) {
   run.program = program_.string();
   run.env = {{"XDG_CONFIG_HOME", (dir_ / "config").string()}};
   RunWith(run, {"F2", "F2", "Escape", "Escape"});
-  EXPECT_TRUE(qvwalk::ReadWholeFile(program_) == image_) << "the program file changed";
+  EXPECT_TRUE(qvtest::ReadFile(program_) == image_) << "the program file changed";
   term_->Stop();
 
   WalkRun again = run;

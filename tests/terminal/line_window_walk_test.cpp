@@ -7,7 +7,6 @@
 
 namespace {
 
-using qvwalk::WalkDir;
 using qvwalk::WalkRun;
 using qvwalk::WalkSetting;
 using qvwalk::WalkTerminal;
@@ -35,8 +34,8 @@ long CountShown(const std::string& status) {
 
 TEST(TerminalLineWindow, EndAndSearchReachTheLastLineOfAHundredMegabytes) {
   if (!qvwalk::ProgramOnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
-  WalkDir dir;
-  qvwalk::WriteWholeFile(dir / "big.htm", HundredMegabytePage());
+  qvtest::TempDir dir;
+  qvtest::WriteFile(dir / "big.htm", HundredMegabytePage());
   WalkTerminal term(kWindowSetting, dir.path());
   WalkRun run;
   run.args = {(dir / "big.htm").string()};

@@ -9,13 +9,15 @@
 #include <sstream>
 #include <string>
 
-#include "terminal/tmux_session.h"
+#include "built_program.h"
+#include "temp_dir.h"
+#include "tmux_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using qvterm::Quote;
-using qvterm::Shell;
+using qvtest::Quote;
+using qvtest::Shell;
 
 // A CP866 page: a title, Cyrillic, a list bullet, a rule.
 const std::string kPipePage =
@@ -33,30 +35,17 @@ const char kPipeBanner[] = "Quenlow Viewer v0.46  10.07.2003\n";
 class PipeProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(QV_PROGRAM)) GTEST_SKIP() << "the program is not built";
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() /
-          ("qv_pipe_" + std::string(info->name()) + "_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    if (!qvtest::HaveBuiltProgram()) GTEST_SKIP() << "the program is not built";
     std::ofstream(dir / "page.htm", std::ios::binary) << kPipePage;
   }
-  void TearDown() override {
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(dir / name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string Read(const std::string& name) const { return qvtest::ReadFile(tree.Host(name)); }
   // A command run in the test's directory.
   std::string In(const std::string& command) const {
     return "cd " + Quote(dir.string()) + " && " + command;
   }
-  std::string Program() const { return Quote(QV_PROGRAM); }
-  fs::path dir;
+  std::string Program() const { return Quote(qvtest::BuiltProgram()); }
+  qvtest::TempDir tree;
+  const fs::path dir{tree.path()};
 };
 
 TEST_F(PipeProgram, PipeAndFileWithoutATerminal) {
@@ -113,7 +102,7 @@ TEST_F(PipeProgram, FailuresOnStandardError) {
 // by themselves (a program waiting for keys would not), and the terminal's
 // modes are as they were.
 TEST_F(PipeProgram, FromATerminalsShell) {
-  if (!qvterm::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  if (!qvtest::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   std::ofstream(dir / "run.sh") << "cd " << Quote(dir.string()) << "\n"
                                 << "stty -a > before.txt\n"
                                 << "{ " << Program() << " page.htm; echo $? > rc1.txt; }"
@@ -122,7 +111,7 @@ TEST_F(PipeProgram, FromATerminalsShell) {
                                 << "stty -a > after.txt\n"
                                 << "echo PIPE-DONE\n"
                                 << "sleep 60\n";
-  qvterm::TmuxSession t("sh " + Quote((dir / "run.sh").string()), 80, 25, "TERM=xterm-256color");
+  qvtest::TmuxSession t("sh " + Quote((dir / "run.sh").string()), 80, 25, "TERM=xterm-256color");
   ASSERT_TRUE(t.Started());
   ASSERT_TRUE(t.WaitForText("PIPE-DONE")) << t.Capture();
   EXPECT_EQ(Read("piped.txt"), kPipeText);

@@ -9,7 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "terminal/tmux_session.h"
+#include "built_program.h"
+#include "temp_dir.h"
+#include "tmux_session.h"
 
 namespace {
 
@@ -18,50 +20,37 @@ namespace fs = std::filesystem;
 class PlatformSmoke : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!qvterm::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-    if (!fs::exists(QV_PROGRAM)) GTEST_SKIP() << "the program is not built";
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() /
-          ("qv_smoke_" + std::string(info->name()) + "_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    if (!qvtest::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    if (!qvtest::HaveBuiltProgram()) GTEST_SKIP() << "the program is not built";
     std::ofstream(dir / "page.htm") << "<title>Smoke page</title><p>Hello from the smoke test.</p>\n";
     // -S4 keeps the banner rows: what the program never touches stays.
-    std::ofstream(dir / "run.sh") << "cd " << qvterm::Quote(dir.string()) << "\n"
+    std::ofstream(dir / "run.sh") << "cd " << qvtest::Quote(dir.string()) << "\n"
                                   << "stty -a > before.txt\n"
-                                  << qvterm::Quote(QV_PROGRAM) << " -S4 page.htm\n"
+                                  << qvtest::Quote(qvtest::BuiltProgram()) << " -S4 page.htm\n"
                                   << "echo \"exit=$?\"\n"
                                   << "stty -a > after.txt\n"
                                   << "echo SMOKE-DONE\n"
                                   << "sleep 60\n";
   }
-  void TearDown() override {
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(dir / name);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string Read(const std::string& name) const { return qvtest::ReadFile(tree.Host(name)); }
   // The pane's terminal modes while the program runs.
-  static std::string PaneModes(const qvterm::TmuxSession& t) {
-    return qvterm::Shell("stty -a -F " + t.Format("#{pane_tty}") + " 2>/dev/null");
+  static std::string PaneModes(const qvtest::TmuxSession& t) {
+    return qvtest::Shell("stty -a -F " + t.Format("#{pane_tty}") + " 2>/dev/null");
   }
   static bool Raw(const std::string& modes) {
     return modes.find("-icanon") != std::string::npos && modes.find("-echo ") != std::string::npos &&
            modes.find("-isig") != std::string::npos && modes.find("-ixon") != std::string::npos;
   }
-  fs::path dir;
+  qvtest::TempDir tree;
+  const fs::path dir{tree.path()};
 };
 
 TEST_F(PlatformSmoke, BannerTakeOverAndGiveBackOnEsc) {
-  qvterm::TmuxSession t("sh " + qvterm::Quote((dir / "run.sh").string()), 80, 25,
+  qvtest::TmuxSession t("sh " + qvtest::Quote((dir / "run.sh").string()), 80, 25,
                         "TERM=xterm-256color");
   ASSERT_TRUE(t.Started());
   ASSERT_TRUE(t.WaitForText("Quenlow Viewer v0.46")) << t.Capture();
-  ASSERT_TRUE(qvterm::TmuxSession::Eventually([&] { return Raw(PaneModes(t)); }))
+  ASSERT_TRUE(qvtest::TmuxSession::Poll([&] { return Raw(PaneModes(t)); }))
       << PaneModes(t);
   EXPECT_EQ(t.Format("#{cursor_flag}"), "0");  // hidden while the page is shown
   // the view starts below the banner, which the program never overwrote
@@ -82,13 +71,13 @@ TEST_F(PlatformSmoke, BannerTakeOverAndGiveBackOnEsc) {
 }
 
 TEST_F(PlatformSmoke, SigtermGivesTheTerminalBack) {
-  qvterm::TmuxSession t("sh " + qvterm::Quote((dir / "run.sh").string()), 80, 25,
+  qvtest::TmuxSession t("sh " + qvtest::Quote((dir / "run.sh").string()), 80, 25,
                         "TERM=xterm-256color");
   ASSERT_TRUE(t.Started());
-  ASSERT_TRUE(qvterm::TmuxSession::Eventually([&] { return Raw(PaneModes(t)); }))
+  ASSERT_TRUE(qvtest::TmuxSession::Poll([&] { return Raw(PaneModes(t)); }))
       << t.Capture();
   std::string shellPid = t.Format("#{pane_pid}");
-  std::string pid = qvterm::Shell("pgrep -P " + shellPid + " 2>/dev/null | head -n 1");
+  std::string pid = qvtest::Shell("pgrep -P " + shellPid + " 2>/dev/null | head -n 1");
   while (!pid.empty() && pid.back() == '\n') pid.pop_back();
   ASSERT_FALSE(pid.empty());
   ASSERT_EQ(kill(std::stoi(pid), SIGTERM), 0);

@@ -7,12 +7,10 @@
 
 namespace {
 
-using qvwalk::WalkDir;
 using qvwalk::WalkRun;
 using qvwalk::WalkScreen;
 using qvwalk::WalkSetting;
 using qvwalk::WalkTerminal;
-using qvwalk::WriteWholeFile;
 
 // The bytes of a terminfo string capability of the terminal type, as hex
 // pairs for tmux's send-keys -H; empty when the entry has none.
@@ -41,7 +39,7 @@ class TerminalEntries : public ::testing::TestWithParam<WalkSetting> {
                        "<P><B>bold</B> <I>italic</I> <A HREF=\"#x\">a link</A>\n";
     for (int i = 1; i <= 60; ++i) page += "Entry line " + std::to_string(i) + "<BR>\n";
     page += "</BODY></HTML>\n";
-    WriteWholeFile(dir_ / "e.htm", page);
+    qvtest::WriteFile(dir_ / "e.htm", page);
     term_ = std::make_unique<WalkTerminal>(GetParam(), dir_.path());
   }
 
@@ -51,7 +49,7 @@ class TerminalEntries : public ::testing::TestWithParam<WalkSetting> {
     EXPECT_EQ(all.find("$<"), std::string::npos) << all;
   }
 
-  WalkDir dir_;
+  qvtest::TempDir dir_;
   std::unique_ptr<WalkTerminal> term_;
 };
 

@@ -12,12 +12,10 @@
 
 namespace {
 
-using qvwalk::WalkDir;
 using qvwalk::WalkRun;
 using qvwalk::WalkScreen;
 using qvwalk::WalkSetting;
 using qvwalk::WalkTerminal;
-using qvwalk::WriteWholeFile;
 namespace fs = std::filesystem;
 
 const WalkSetting kModesSetting{"TmuxXterm256", "tmux", "xterm-256color", false, true};
@@ -31,7 +29,7 @@ class TerminalModes : public ::testing::Test {
     std::string page = "<HTML><TITLE>Modes page</TITLE><BODY>\n";
     for (int i = 1; i <= 70; ++i) page += "Modes line " + std::to_string(i) + "<BR>\n";
     page += "MODES-LAST</BODY></HTML>\n";
-    WriteWholeFile(dir_ / "m.htm", page);
+    qvtest::WriteFile(dir_ / "m.htm", page);
     term_ = std::make_unique<WalkTerminal>(kModesSetting, dir_.path());
   }
 
@@ -47,7 +45,7 @@ class TerminalModes : public ::testing::Test {
     EXPECT_EQ(term_->SttyBefore(), term_->SttyAfter());
   }
 
-  WalkDir dir_;
+  qvtest::TempDir dir_;
   std::unique_ptr<WalkTerminal> term_;
 };
 
@@ -87,11 +85,11 @@ TEST_F(TerminalModes, RestrictedLeavesTheLastPageOnTheScreen) {
 // In an interactive shell: the command typed after the viewer ended
 // appears on the line below the kept page, not over it.
 TEST_F(TerminalModes, AfterRestrictedTheShellsPromptFollowsThePage) {
-  qvterm::TmuxSession t("env PS1='PROMPT$ ' TERM=xterm-256color sh -i", 80, 25);
+  qvtest::TmuxSession t("env PS1='PROMPT$ ' TERM=xterm-256color sh -i", 80, 25);
   ASSERT_TRUE(t.Started());
   ASSERT_TRUE(t.WaitForText("PROMPT$"));
-  t.SendText("cd " + qvwalk::ShellQuote(dir_.path().string()) + " && clear && " +
-             qvwalk::ShellQuote(QV_PROGRAM) + " -R m.htm");
+  t.SendText("cd " + qvwalk::ShellQuote(dir_.path()) + " && clear && " +
+             qvwalk::ShellQuote(qvtest::BuiltProgram()) + " -R m.htm");
   t.SendKeys({"Enter"});
   ASSERT_TRUE(t.WaitForText("ESCExit")) << t.Capture();
   ASSERT_TRUE(t.WaitForText("Modes line 22")) << t.Capture();
@@ -316,15 +314,15 @@ TEST_F(TerminalModes, AStormOfFiftyResizesEndsInOneCorrectScreen) {
 TEST_F(TerminalModes, AResizeDuringAnExternalProgramIsTakenUpWhenItReturns) {
   fs::path bin = dir_ / "bin";
   fs::create_directories(bin);
-  fs::copy_file(QV_PROGRAM, bin / "quenlow");
+  fs::copy_file(qvtest::BuiltProgram(), bin / "quenlow");
   fs::path viewer = dir_ / "v.sh";
   fs::path done = dir_ / "viewer.done";
   // tmux finds its server through $TMUX inside the pane.
-  WriteWholeFile(viewer, "#!/bin/sh\ntmux resize-window -x 120 -y 40\ntouch " + done.string() + "\n");
+  qvtest::WriteFile(viewer, "#!/bin/sh\ntmux resize-window -x 120 -y 40\ntouch " + done.string() + "\n");
   fs::permissions(viewer, fs::perms::owner_all, fs::perm_options::add);
-  WriteWholeFile(bin / "quenlow.ext", "XYZ:" + viewer.string() + " !.!\r\n");
-  WriteWholeFile(dir_ / "pic.xyz", "x");
-  WriteWholeFile(dir_ / "m.htm", "<HTML><TITLE>Modes page</TITLE><BODY>"
+  qvtest::WriteFile(bin / "quenlow.ext", "XYZ:" + viewer.string() + " !.!\r\n");
+  qvtest::WriteFile(dir_ / "pic.xyz", "x");
+  qvtest::WriteFile(dir_ / "m.htm", "<HTML><TITLE>Modes page</TITLE><BODY>"
                                  "<A HREF=\"pic.xyz\">Picture</A></BODY></HTML>\n");
   WalkRun run;
   run.program = (bin / "quenlow").string();
@@ -380,7 +378,7 @@ namespace {
 // reads, the program carries no debug information but its colours, and no
 // build helper is installed.
 TEST_F(TerminalModes, InstalledProgramRunsFromAnotherDirectory) {
-  fs::path build = fs::path(QV_PROGRAM).parent_path();
+  fs::path build = fs::path(qvtest::BuiltProgram()).parent_path();
   fs::path prefix = dir_ / "inst";
   fs::path stage = dir_ / "stage";
   int status = -1;
@@ -409,14 +407,14 @@ TEST_F(TerminalModes, InstalledProgramRunsFromAnotherDirectory) {
   // An entry switched on in the installed extension file.
   fs::path rec = dir_ / "r.sh";
   fs::path got = dir_ / "viewer.log";
-  WriteWholeFile(rec, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + got.string() + "\n");
+  qvtest::WriteFile(rec, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + got.string() + "\n");
   fs::permissions(rec, fs::perms::owner_all, fs::perm_options::add);
   {
     std::ofstream ext(prefix / "share/quenlow/quenlow.ext", std::ios::app | std::ios::binary);
     ext << "XYZ:" << rec.string() << " !.!\r\n";
   }
-  WriteWholeFile(dir_ / "pic.xyz", "x");
-  WriteWholeFile(dir_ / "m.htm", "<HTML><TITLE>Modes page</TITLE><BODY>"
+  qvtest::WriteFile(dir_ / "pic.xyz", "x");
+  qvtest::WriteFile(dir_ / "m.htm", "<HTML><TITLE>Modes page</TITLE><BODY>"
                                  "<A HREF=\"pic.xyz\">Picture</A></BODY></HTML>\n");
   WalkRun run;
   run.program = prog.string();
@@ -427,7 +425,7 @@ TEST_F(TerminalModes, InstalledProgramRunsFromAnotherDirectory) {
   EXPECT_EQ(s.PcAttr(0, s.ColumnOf(0, "Modes"), false), 0x1F) << "title colour";
   term_->Keys("Enter");
   ASSERT_TRUE(WalkTerminal::WaitUntil([&] {
-    return qvwalk::ReadWholeFile(got) == (dir_ / "pic.xyz").string() + "\n";
+    return qvtest::ReadFile(got) == (dir_ / "pic.xyz").string() + "\n";
   })) << term_->Dump();
   ASSERT_TRUE(term_->WaitForRow(0, "Modes page")) << term_->Dump();
   term_->Keys("F1");

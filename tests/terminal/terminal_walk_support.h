@@ -1,10 +1,11 @@
 // Helpers of the real-terminal walk: a terminal emulator that runs the built
-// program headless (tmux through tmux_session.h, or GNU screen as a second
-// emulator), the screen it shows read back cell by cell (glyph, colours,
-// bold/underline/reverse), and polling against a deadline. Everything a test needs lives in one
-// WalkTerminal object; nothing is shared between tests, so they run in
-// parallel (each tmux server has its own socket, each screen session its own
-// name and socket directory).
+// program headless (tmux through tests/support/tmux_session.h, or GNU
+// screen as a second emulator), the screen it shows read back cell by cell
+// (glyph, colours, bold/underline/reverse), and polling against a deadline.
+// Everything a test needs lives in one WalkTerminal object and the test's
+// temporary directory; nothing is shared between tests, so they run in
+// parallel (each tmux server has its own socket, each screen session its
+// own name and socket directory).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,7 +27,9 @@
 #include <memory>
 #include <vector>
 
-#include "terminal/tmux_session.h"
+#include "built_program.h"
+#include "temp_dir.h"
+#include "tmux_session.h"
 
 namespace qvwalk {
 
@@ -34,11 +37,11 @@ namespace fs = std::filesystem;
 
 // ---- shell plumbing -------------------------------------------------------
 
-inline std::string ShellQuote(const std::string& s) { return qvterm::Quote(s); }
+inline std::string ShellQuote(const std::string& s) { return qvtest::Quote(s); }
 
 // Runs a command through /bin/sh; its standard output, and the exit status.
 inline std::string RunCommand(const std::string& cmd, int* status = nullptr) {
-  return qvterm::Shell(cmd + " 2>/dev/null", status);
+  return qvtest::Shell(cmd + " 2>/dev/null", status);
 }
 
 inline bool ProgramOnPath(const std::string& name) {
@@ -46,53 +49,6 @@ inline bool ProgramOnPath(const std::string& name) {
   RunCommand("command -v " + name + " >/dev/null", &st);
   return st == 0;
 }
-
-inline std::string ReadWholeFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline void WriteWholeFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-// A fresh directory per test, removed afterwards.
-class WalkDir {
- public:
-  WalkDir() {
-    // A name of at most eight characters: a longer one answers to a DOS
-    // alias ("QVW123~1") that the directories of other tests share, and the
-    // viewer's relative links would then resolve into another test's
-    // directory. Short also because an extension file command holds 60
-    // characters.
-    static int serial = 0;
-    std::string name = "w" + Base36(getpid()) + Base36(++serial);
-    path_ = fs::temp_directory_path() / "qvwalk" / name;
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~WalkDir() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  static std::string Base36(long v) {
-    std::string r;
-    do {
-      r.insert(r.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[v % 36]);
-      v /= 36;
-    } while (v > 0);
-    return r;
-  }
-  fs::path operator/(const std::string& s) const { return path_ / s; }
-
- private:
-  fs::path path_;
-};
 
 // ---- the screen as the emulator holds it -----------------------------------
 
@@ -300,7 +256,7 @@ class WalkTerminal {
   void Start(const WalkRun& run) {
     rows_ = run.rows;
     cols_ = run.cols;
-    std::string prog = run.program.empty() ? std::string(QV_PROGRAM) : run.program;
+    std::string prog = run.program.empty() ? qvtest::BuiltProgram() : run.program;
     std::string script = "#!/bin/sh\n";
     script += "cd " + ShellQuote(dir_.string()) + "\n";
     script += "export TERM=" + ShellQuote(setting_.term) + "\n";
@@ -317,20 +273,20 @@ class WalkTerminal {
     script += "exec sleep 100000\n";
     fs::remove(dir_ / "prog.rc");
     fs::remove(dir_ / "walk.pid");
-    WriteWholeFile(dir_ / "walk.sh", script);
+    qvtest::WriteFile(dir_ / "walk.sh", script);
     fs::permissions(dir_ / "walk.sh", fs::perms::owner_all, fs::perm_options::add);
     std::string sh = ShellQuote((dir_ / "walk.sh").string());
     std::string command = "exec " + sh;
     if (setting_.emulator == "screen") {
       fs::create_directories(ScreenDir());
       fs::permissions(ScreenDir(), fs::perms::owner_all);
-      WriteWholeFile(dir_ / "screenrc",
+      qvtest::WriteFile(dir_ / "screenrc",
                      "startup_message off\nterm " + setting_.term +
                          "\ndefutf8 on\nvbell off\nbell_msg \"\"\nescape ^]]\n");
       command = "exec env SCREENDIR=" + ShellQuote(ScreenDir()) + " screen -U -c " +
                 ShellQuote((dir_ / "screenrc").string()) + " -S " + id_ + " " + sh;
     }
-    tmux_ = std::make_unique<qvterm::TmuxSession>(command, cols_, rows_);
+    tmux_ = std::make_unique<qvtest::TmuxSession>(command, cols_, rows_);
     EXPECT_TRUE(tmux_->Started()) << "tmux did not start";
     started_ = true;
   }
@@ -374,7 +330,7 @@ class WalkTerminal {
         seconds);
   }
   static bool WaitUntil(const std::function<bool()>& pred, double seconds = 10) {
-    return qvterm::TmuxSession::Eventually(pred, int(seconds * 1000));
+    return qvtest::TmuxSession::Poll(pred, int(seconds * 1000));
   }
   const WalkScreen& last() const { return last_; }
   std::string Dump() const { return "screen was:\n" + last_.All(); }
@@ -383,17 +339,17 @@ class WalkTerminal {
   bool WaitForExit(double seconds = 10) {
     return WaitUntil([&] { return fs::exists(dir_ / "prog.rc"); }, seconds);
   }
-  int ExitCode() const { return std::atoi(ReadWholeFile(dir_ / "prog.rc").c_str()); }
-  std::string SttyBefore() const { return ReadWholeFile(dir_ / "stty.before"); }
-  std::string SttyAfter() const { return ReadWholeFile(dir_ / "stty.after"); }
+  int ExitCode() const { return std::atoi(qvtest::ReadFile(dir_ / "prog.rc").c_str()); }
+  std::string SttyBefore() const { return qvtest::ReadFile(dir_ / "stty.before"); }
+  std::string SttyAfter() const { return qvtest::ReadFile(dir_ / "stty.after"); }
 
   // The program's process id: the script's only child while it runs.
   pid_t ProgramPid() {
     pid_t found = 0;
     WaitUntil([&] {
-      pid_t shell = std::atoi(ReadWholeFile(dir_ / "walk.pid").c_str());
+      pid_t shell = std::atoi(qvtest::ReadFile(dir_ / "walk.pid").c_str());
       if (shell <= 0) return false;
-      std::string kids = ReadWholeFile("/proc/" + std::to_string(shell) + "/task/" +
+      std::string kids = qvtest::ReadFile("/proc/" + std::to_string(shell) + "/task/" +
                                        std::to_string(shell) + "/children");
       found = std::atoi(kids.c_str());
       return found > 0;
@@ -422,7 +378,7 @@ class WalkTerminal {
   int rows_ = 25, cols_ = 80;
   bool started_ = false;
   WalkScreen last_;
-  std::unique_ptr<qvterm::TmuxSession> tmux_;
+  std::unique_ptr<qvtest::TmuxSession> tmux_;
 };
 
 }  // namespace qvwalk

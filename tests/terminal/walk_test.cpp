@@ -9,13 +9,10 @@
 
 namespace {
 
-using qvwalk::ReadWholeFile;
-using qvwalk::WalkDir;
 using qvwalk::WalkRun;
 using qvwalk::WalkScreen;
 using qvwalk::WalkSetting;
 using qvwalk::WalkTerminal;
-using qvwalk::WriteWholeFile;
 namespace fs = std::filesystem;
 
 // The colours of a page with the delivered table ("Color" preset).
@@ -31,7 +28,7 @@ constexpr int kKeyLabelAttr = 0x70;
 // The fixture site: three linked pages, a Russian text, a quoted-printable
 // text, a file for an external viewer.
 void WalkWriteSite(const fs::path& dir) {
-  WriteWholeFile(dir / "a.htm",
+  qvtest::WriteFile(dir / "a.htm",
                  "<HTML><TITLE>Walk page A</TITLE><BODY>\n"
                  "<H1>Alpha heading</H1>\n"
                  "<P>Alpha text with the word zebrafish in it.\n"
@@ -46,22 +43,22 @@ void WalkWriteSite(const fs::path& dir) {
                   "<A HREF=\"c.htm\">To C</A>\n<PRE>";
   for (int i = 1; i <= 80; ++i) b += "B line " + std::to_string(i) + "\n";
   b += "B-END-MARK\n</PRE></BODY></HTML>\n";
-  WriteWholeFile(dir / "b.htm", b);
+  qvtest::WriteFile(dir / "b.htm", b);
   std::string c = "<HTML><TITLE>Walk page C</TITLE><BODY>\n";
   for (int i = 1; i <= 40; ++i) c += "<P>C filler " + std::to_string(i) + "\n";
   c += "<P><A NAME=\"deep\"></A>DEEP-ANCHOR-HERE\n";
   for (int i = 41; i <= 60; ++i) c += "<P>C filler " + std::to_string(i) + "\n";
   c += "</BODY></HTML>\n";
-  WriteWholeFile(dir / "c.htm", c);
+  qvtest::WriteFile(dir / "c.htm", c);
   fs::copy_file(fs::path(QV_SOURCE_DIR) / "data/demo/koi8.txt", dir / "koi.txt");
-  WriteWholeFile(dir / "qp.txt", "Quoted: =41=42=43=44 done\n");
-  WriteWholeFile(dir / "pic.xyz", "not really a picture\n");
+  qvtest::WriteFile(dir / "qp.txt", "Quoted: =41=42=43=44 done\n");
+  qvtest::WriteFile(dir / "pic.xyz", "not really a picture\n");
 }
 
 // A copy of the built program with its two files, so that a test may change
 // its colour table or its extension file without touching the build.
 fs::path WalkCopyProgram(const fs::path& dir) {
-  fs::path prog(QV_PROGRAM);
+  fs::path prog(qvtest::BuiltProgram());
   fs::create_directories(dir);
   fs::copy_file(prog, dir / "quenlow", fs::copy_options::overwrite_existing);
   for (const char* f : {"quenlow.htm", "quenlow.ext"})
@@ -111,7 +108,7 @@ class TerminalWalk : public ::testing::TestWithParam<WalkSetting> {
     EXPECT_EQ(term_->SttyBefore(), term_->SttyAfter());
   }
 
-  WalkDir dir_;
+  qvtest::TempDir dir_;
   std::unique_ptr<WalkTerminal> term_;
 };
 
@@ -268,9 +265,9 @@ TEST_P(TerminalWalk, ExportWritesTheLaidOutText) {
   Press("F4");
   fs::path out = dir_ / "a.txt";
   ASSERT_TRUE(WalkTerminal::WaitUntil([&] {
-    return ReadWholeFile(out).find("Second zebrafish") != std::string::npos;
+    return qvtest::ReadFile(out).find("Second zebrafish") != std::string::npos;
   })) << term_->Dump();
-  std::string text = ReadWholeFile(out);
+  std::string text = qvtest::ReadFile(out);
   EXPECT_NE(text.find("Alpha heading"), std::string::npos) << text;
   EXPECT_NE(text.find("\r\nLink to B"), std::string::npos) << text;
   LeaveAndCheckTerminal();
@@ -309,7 +306,7 @@ TEST_P(TerminalWalk, CtrlQDecodesQuotedPrintable) {
 
 TEST_P(TerminalWalk, ColourPresetSurvivesARestart) {
   fs::path prog = WalkCopyProgram(dir_ / "bin");
-  const std::string built = ReadWholeFile(QV_PROGRAM);
+  const std::string built = qvtest::ReadFile(qvtest::BuiltProgram());
   WalkRun run;
   run.program = prog.string();
   Open("a.htm", "Walk page A", run);
@@ -323,8 +320,8 @@ TEST_P(TerminalWalk, ColourPresetSurvivesARestart) {
   LeaveAndCheckTerminal();
   term_->Stop();
   // The copy carries the new table; the build is untouched.
-  EXPECT_EQ(ReadWholeFile(QV_PROGRAM), built);
-  std::string copy = ReadWholeFile(prog);
+  EXPECT_EQ(qvtest::ReadFile(qvtest::BuiltProgram()), built);
+  std::string copy = qvtest::ReadFile(prog);
   ASSERT_EQ(copy.size(), built.size());
   EXPECT_EQ(uint8_t(copy[copy.size() - 256 + 0x1F]), 0x7F);
   WalkTerminal again(GetParam(), dir_.path());
@@ -352,9 +349,9 @@ TEST_P(TerminalWalk, ExternalViewerThroughTheExtensionFile) {
   fs::path prog = WalkCopyProgram(dir_ / "bin");
   fs::path rec = dir_ / "r.sh";
   fs::path log = dir_ / "viewer.log";
-  WriteWholeFile(rec, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + log.string() + "\n");
+  qvtest::WriteFile(rec, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + log.string() + "\n");
   fs::permissions(rec, fs::perms::owner_all, fs::perm_options::add);
-  WriteWholeFile(dir_ / "bin/quenlow.ext",
+  qvtest::WriteFile(dir_ / "bin/quenlow.ext",
                  " switched off: an entry that would run first\r\n"
                  "XYZ:" + rec.string() + " !.!\r\n");
   WalkRun run;
@@ -365,8 +362,8 @@ TEST_P(TerminalWalk, ExternalViewerThroughTheExtensionFile) {
   Press("Enter");
   ASSERT_TRUE(WalkTerminal::WaitUntil([&] { return fs::exists(log); })) << term_->Dump();
   ASSERT_TRUE(WalkTerminal::WaitUntil([&] {
-    return ReadWholeFile(log) == (dir_ / "pic.xyz").string() + "\n";
-  })) << ReadWholeFile(log);
+    return qvtest::ReadFile(log) == (dir_ / "pic.xyz").string() + "\n";
+  })) << qvtest::ReadFile(log);
   // The page that held the link is back, and keys still work.
   ASSERT_TRUE(TitleIs("Walk page A")) << term_->Dump();
   ASSERT_TRUE(Shows("Alpha heading")) << term_->Dump();

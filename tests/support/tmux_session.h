@@ -15,7 +15,9 @@
 #include <thread>
 #include <vector>
 
-namespace qvterm {
+#include "deadline.h"
+
+namespace qvtest {
 
 inline std::string Quote(const std::string& s) {
   std::string r = "'";
@@ -111,25 +113,16 @@ class TmuxSession {
   // Polls until the screen satisfies test or the deadline passes.
   bool WaitFor(const std::function<bool(const std::string&)>& test, int timeoutMs = 10000,
                bool escapes = false) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      if (test(Capture(escapes))) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return Poll([&] { return test(Capture(escapes)); }, timeoutMs);
   }
   bool WaitForText(const std::string& text, int timeoutMs = 10000) const {
     return WaitFor([&](const std::string& s) { return s.find(text) != std::string::npos; },
                    timeoutMs);
   }
-  // Polls any condition against a deadline.
-  static bool Eventually(const std::function<bool()>& test, int timeoutMs = 10000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      if (test()) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+  // Polls any condition against a deadline, as often as a look at the pane
+  // (two processes) is worth.
+  static bool Poll(const std::function<bool()>& test, int timeoutMs = 10000) {
+    return Eventually(test, std::chrono::milliseconds(timeoutMs), std::chrono::milliseconds(20));
   }
 
  private:
@@ -137,4 +130,4 @@ class TmuxSession {
   bool started_ = false;
 };
 
-}  // namespace qvterm
+}  // namespace qvtest

@@ -28,30 +28,16 @@
 #include <thread>
 #include <vector>
 
-namespace proctest {
+#include "built_program.h"
+#include "deadline.h"
+#include "temp_dir.h"
 
-namespace fs = std::filesystem;
+namespace qvtest {
 
 // The user tests plant other users' files as, and run the program as.
 constexpr uid_t OtherUser = 65534;
 
 inline bool CanChangeUser() { return ::geteuid() == 0; }
-
-// Polls until done() holds or the deadline passes.
-inline bool Eventually(const std::function<bool()>& done,
-                       std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-}
-
-inline std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Two files' bytes compared without printing them (a diff of megabytes
 // would take gigabytes): the sizes and the first difference.
@@ -78,7 +64,7 @@ inline bool AsOtherUser(const std::function<bool()>& fn) {
 }
 
 struct ProcessRun {
-  std::string program = QV_PROGRAM;
+  std::string program = BuiltProgram();
   std::vector<std::string> args;
   std::vector<std::string> env;  // "NAME=value", put over the environment
   std::string cwd;
@@ -89,7 +75,7 @@ struct ProcessRun {
 
 class Process {
  public:
-  explicit Process(const fs::path& errorFile) : errorFile_(errorFile) {}
+  explicit Process(const std::filesystem::path& errorFile) : errorFile_(errorFile) {}
   ~Process() {
     if (pid_ > 0 && !ended_) {
       ::kill(pid_, SIGKILL);
@@ -226,11 +212,11 @@ class Process {
   int ExitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
   // The signal that ended it, or 0.
   int EndingSignal() const { return WIFSIGNALED(status_) ? WTERMSIG(status_) : 0; }
-  std::string ErrorOutput() const { return ReadAll(errorFile_); }
+  std::string ErrorOutput() const { return ReadFile(errorFile_.string()); }
   pid_t pid() const { return pid_; }
 
  private:
-  fs::path errorFile_;
+  std::filesystem::path errorFile_;
   pid_t pid_ = -1;
   int input_ = -1;  // the pipe's writing end, or the terminal's master
   std::thread reader_;
@@ -248,4 +234,4 @@ constexpr const char* KeyF5 = "\x1b[15~";
 // once no more bytes follow it.
 constexpr const char* KeyEscEsc = "\x1b\x1b";
 
-}  // namespace proctest
+}  // namespace qvtest

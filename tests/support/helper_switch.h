@@ -14,18 +14,18 @@
 #include "core/viewer.h"
 #include "platform/test_backend.h"
 
-namespace {
+namespace qvtest {
 
 inline bool HelpersSwitchedOn() {
   const char* on = std::getenv("QV_TEST_HELPERS");
   return on != nullptr && on[0] == '1';
 }
 
-inline void ApplyHelperSwitch(qv::Viewer& v) {
+inline void ApplyHelperSwitch(qv::Viewer& v, qv::TestBackend& backend) {
   if (!HelpersSwitchedOn()) return;
   // As many helpers as the pieces take, however busy the machine that runs
   // the tests is.
-  if (auto* test = dynamic_cast<qv::TestBackend*>(&v.pc.backend())) test->coresFree = 16;
+  backend.coresFree = 16;
   v.exporting.LeastForPieces = 0;
   v.exporting.PieceBytes = 700;
   v.exporting.PassPieceBytes = 700;
@@ -40,4 +40,4 @@ inline void CheckHelpers(const qv::Viewer& v) {
   }
 }
 
-}  // namespace
+}  // namespace qvtest
