@@ -303,8 +303,7 @@ TEST_F(PlatformMachine, ProgramPathInDosForm) {
   EXPECT_EQ(pc.ProgramPath(), pc.DosFormOf(Host("binaries dir")) + "\\QUENLOW");
   EXPECT_EQ(pc.ProgramPath().substr(pc.ProgramPath().size() - 17), "\\BINARI~1\\QUENLOW");
   // on the real backend it is the running executable
-  qv::TestBackend probe;
-  EXPECT_EQ(probe.Backend::ProgramHostPath(), std::filesystem::read_symlink("/proc/self/exe").string());
+  EXPECT_EQ(b.Backend::ProgramHostPath(), std::filesystem::read_symlink("/proc/self/exe").string());
 }
 
 TEST_F(PlatformMachine, HostCommandRunsInTheMachinesDirectory) {

@@ -20,10 +20,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
