@@ -206,6 +206,9 @@ struct LineTable {
 struct ScanTables {
   bool built = false;
   std::array<uint8_t, 256> source{};   // the DisplayMap these come from
+  // Built for a Unicode encoding: every byte above 7Fh begins a character
+  // that the scan decodes, and ends a run.
+  bool wide = false;
   std::array<uint8_t, 256> classes{};  // document byte -> what the scan does with it
   // The bytes that end a run of plain characters, for a sweep 16 at a time:
   // every byte below SpecialBelow and those in Specials (repeated to fill).

@@ -69,9 +69,11 @@ bool AskForAddress(Viewer& v, std::string& target) {
 }  // namespace
 
 std::string FoldAnchor(Viewer& v, const std::string& text, size_t max) {
+  // The name is compared with the characters the page shows (decoded in
+  // a Unicode encoding), so it is turned into them first.
   std::string folded;
-  for (size_t i = 0; i < text.size() && i < max; ++i)
-    folded += char(UpperTable[v.encoding.DisplayMap[uint8_t(text[i])]]);
+  for (char c : ShownText(v, text.substr(0, max))) folded += char(UpperTable[uint8_t(c)]);
+  CutString(folded, max);
   return folded;
 }
 

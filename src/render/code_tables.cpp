@@ -8,12 +8,26 @@
 // inverse.
 #include "render/render.h"
 
+#include "render/screen_chars.h"
 #include "store/store.h"
 
 namespace qv {
 
+namespace {
+
+// The screen's own code page, for the Unicode encodings too: their bytes
+// below 80h are ASCII, and the layout decodes the others itself, so what
+// DisplayMap gives for a byte it appends is the screen character itself.
+constexpr std::array<uint8_t, 256> IdentityTable() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[size_t(c)] = uint8_t(c);
+  return t;
+}
+
+}  // namespace
+
 // CodeTable[k][c]: the byte that encoding k uses for the CP866 character c.
-const std::array<std::array<uint8_t, 256>, 4> CodeTable{{
+const std::array<std::array<uint8_t, 256>, EncodingCount> CodeTable{{
     // 0: CP866 (the screen's own code page): the identity
     {{
         0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,  // 00h
@@ -90,6 +104,9 @@ const std::array<std::array<uint8_t, 256>, 4> CodeTable{{
         0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF,  // E0h
         0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF,  // F0h
     }},
+    // 4: UTF-8 and 5: Windows-1252
+    IdentityTable(),
+    IdentityTable(),
 }};
 
 // CP866 upper-case folding: Latin a-z, Cyrillic a-p, r-ya and yo.
@@ -162,8 +179,13 @@ int16_t DetectEncoding(int32_t count, const uint8_t* sample) {
   return best;
 }
 
+const std::array<uint8_t, 256>& EncodingTable(const Viewer& v) {
+  const int16_t k = v.encoding.EncodingIndex;
+  return CodeTable[size_t(k >= 0 && k < EncodingCount ? k : 0)];
+}
+
 void BuildDisplayMap(Viewer& v) {
-  const std::array<uint8_t, 256>& t = CodeTable[v.encoding.EncodingIndex & 3];
+  const std::array<uint8_t, 256>& t = EncodingTable(v);
   for (int i = 255; i >= 0; --i) v.encoding.DisplayMap[t[i]] = uint8_t(i);
 }
 
@@ -184,12 +206,16 @@ void SelectEncoding(Viewer& v) {
       buffer[i] = uint8_t(ReadDocByte(v, v.doc.DocHandle, int32_t(pos)));
     }
     const int32_t count = piece > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(piece);
-    v.encoding.EncodingIndex = DetectEncoding(count, buffer);
+    v.encoding.EncodingIndex = DetectDocumentEncoding(count, buffer);
     FreeDosBlock(v.pc, sample);
   }
   const int k = v.encoding.EncodingIndex;
   std::array<uint8_t, 256>& map = v.encoding.DisplayMap;
   BuildDisplayMap(v);
+  // The fixed entries belong to the four Russian code pages. A page in one
+  // of the Unicode encodings shows its ASCII as itself: '^' and the grave
+  // accent are themselves, and Yo (F0h) is a letter like any other.
+  if (UnicodeEncoding(int16_t(k))) return;
   map[CodeTable[k][0xF0]] = 0x20;
   map[CodeTable[k][0x60]] = '-';
   map[CodeTable[k][0x5E]] = 0x22;
@@ -198,11 +224,18 @@ void SelectEncoding(Viewer& v) {
 }
 
 void CycleEncoding(Viewer& v) {
-  v.encoding.EncodingIndex = int16_t((v.encoding.EncodingIndex + 1) % 4);
+  v.encoding.EncodingIndex = int16_t((v.encoding.EncodingIndex + 1) % EncodingCount);
   const int k = v.encoding.EncodingIndex;
   BuildDisplayMap(v);
+  if (UnicodeEncoding(int16_t(k))) return;
   v.encoding.DisplayMap[CodeTable[k][0xF0]] = 0x20;
   v.encoding.DisplayMap[0x22] = 0x22;
+}
+
+const char* EncodingShortName(int16_t k) {
+  if (k == EncodingUtf8) return "UTF-8";
+  if (k == EncodingWindows1252) return "CP1252";
+  return nullptr;
 }
 
 }  // namespace qv

@@ -62,8 +62,10 @@ struct ExportHelper : HelperViewer {
     e.sink = &bytes;
     e.pendingBytes = 0;
     e.failed = false;
-    SetLineStart(v, 0, int32_t(piece.from));
-    SetLineFlags(v, 0, GuessFlags(v, piece.from, piece.guessFlags));
+    // Never inside a character: a line of the program's never starts there.
+    const int64_t from = CharacterStartFrom(v, piece.from);
+    SetLineStart(v, 0, int32_t(from));
+    SetLineFlags(v, 0, GuessFlags(v, from, piece.guessFlags));
     SetLineStyle(v, 0, 0x80);
     ClearLineEntry(v, 1);
     ClearLineEntry(v, 2);

@@ -29,6 +29,11 @@ enum ByteClass : uint8_t {
   ReferenceByte,  // '&'
   EqualsByte,     // '=': quoted-printable under QuotedMode
   TagByte,        // '<'
+  // In a Unicode encoding (BuildScanTables with wide): a byte 80h-FFh
+  // begins a character to decode, and '&' a reference read by code point
+  // and by the HTML standard's names.
+  WideByte,
+  UnicodeReferenceByte,
   ByteClassCount,
 };
 
@@ -43,8 +48,9 @@ constexpr uint8_t ByteClassOf(uint8_t screenChar) {
   }
 }
 
-// What the scan derives from map (scan_tables.cpp).
-void BuildScanTables(const std::array<uint8_t, 256>& map, ScanTables& t);
+// What the scan derives from map (scan_tables.cpp); wide for a Unicode
+// encoding.
+void BuildScanTables(const std::array<uint8_t, 256>& map, bool wide, ScanTables& t);
 
 // The tables for the DisplayMap in force: built again when it changed,
 // unless a loop of layouts under one DisplayMap pinned them.
@@ -52,8 +58,9 @@ inline const ScanTables& CurrentScanTables(Viewer& v) {
   ScanTables& t = v.encoding.scan;
   const std::array<uint8_t, 256>& map = v.encoding.DisplayMap;
   if (t.pinned) return t;
-  if (!t.built || std::memcmp(t.source.data(), map.data(), map.size()) != 0)
-    BuildScanTables(map, t);
+  const bool wide = UnicodeEncoding(v.encoding.EncodingIndex);
+  if (!t.built || t.wide != wide || std::memcmp(t.source.data(), map.data(), map.size()) != 0)
+    BuildScanTables(map, wide, t);
   return t;
 }
 
@@ -179,14 +186,17 @@ inline void AddChar(Viewer& v, LineScan& s, uint8_t byte) {
   s.Col += AppendChar(v, byte, v.layout.Style);
 }
 
-// The taker of each class of special byte (line_scan.cpp).
-using SpecialTaker = void (*)(Viewer& v, LineScan& s, int W, const ByteWindow& w);
+// The taker of each class of special byte (line_scan.cpp). True when what
+// it took shows as a blank (a no-break space in a Unicode encoding), which
+// it leaves to the scan to take as one: it then adds nothing.
+using SpecialTaker = bool (*)(Viewer& v, LineScan& s, int W, const ByteWindow& w);
 extern const SpecialTaker SpecialTakers[ByteClassCount];
 
 // A special byte at s.p (its class names the taker), with the line saved
-// in the scan record and LayoutState. Leaves s.p on the last byte taken.
-inline void TakeSpecial(Viewer& v, LineScan& s, uint8_t kind, int W, const ByteWindow& w) {
-  SpecialTakers[kind](v, s, W, w);
+// in the scan record and LayoutState. Leaves s.p on the last byte taken;
+// true when that shows as a blank.
+inline bool TakeSpecial(Viewer& v, LineScan& s, uint8_t kind, int W, const ByteWindow& w) {
+  return SpecialTakers[kind](v, s, W, w);
 }
 
 // A tag, s.p on its '<' (tag_scan.cpp).

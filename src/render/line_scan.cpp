@@ -5,26 +5,44 @@ namespace qv {
 
 namespace {
 
-void AddDots(Viewer& v, LineScan& s, int, const ByteWindow&) {
+bool AddDots(Viewer& v, LineScan& s, int, const ByteWindow&) {
   for (int i = 0; i < 3; ++i) AddChar(v, s, '.');
+  return false;
 }
 
-void TakeReference(Viewer& v, LineScan& s, int, const ByteWindow&) { DecodeReference(v, s); }
+bool TakeReference(Viewer& v, LineScan& s, int, const ByteWindow&) {
+  DecodeReference(v, s);
+  return false;
+}
 
-void TakeEquals(Viewer& v, LineScan& s, int, const ByteWindow&) {
+bool TakeEquals(Viewer& v, LineScan& s, int, const ByteWindow&) {
   if (v.settings.QuotedMode) DecodeQuoted(v, s);
   else AddChar(v, s, '=');
+  return false;
+}
+
+bool TakeTagByte(Viewer& v, LineScan& s, int W, const ByteWindow& w) {
+  ScanTag(v, s, W, w);
+  return false;
+}
+
+bool TakeWideChar(Viewer& v, LineScan& s, int, const ByteWindow&) { return ScanUnicodeChar(v, s); }
+
+bool TakeUnicodeReference(Viewer& v, LineScan& s, int, const ByteWindow&) {
+  return DecodeUnicodeReference(v, s);
 }
 
 }  // namespace
 
 const SpecialTaker SpecialTakers[ByteClassCount] = {
-    nullptr,        // PlainByte
-    nullptr,        // BlankByte
-    AddDots,        // DotsByte
-    TakeReference,  // ReferenceByte
-    TakeEquals,     // EqualsByte
-    ScanTag,        // TagByte
+    nullptr,               // PlainByte
+    nullptr,               // BlankByte
+    AddDots,               // DotsByte
+    TakeReference,         // ReferenceByte
+    TakeEquals,            // EqualsByte
+    TakeTagByte,           // TagByte
+    TakeWideChar,          // WideByte
+    TakeUnicodeReference,  // UnicodeReferenceByte
 };
 
 }  // namespace qv

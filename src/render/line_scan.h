@@ -49,9 +49,10 @@ namespace qv {
         TakeBlank(s, r, uint8_t(c), p + 1);
       } else {
         SaveLineRun(v, s, p, r);
-        TakeSpecial(v, s, kind, W, window);
+        const bool blank = TakeSpecial(v, s, kind, W, window);
         p = s.p;
         ReloadLineRun(v, s, r);
+        if (blank) TakeBlank(s, r, ' ', p + 1);
         // When the special loaded other blocks, the window is taken again
         // from the block that is current now, without a read.
         if (BlocksLoadedSince(v, window.loads)) OpenWindow(v, p + 1, docEnd, window);

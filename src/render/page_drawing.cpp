@@ -117,6 +117,15 @@ void DrawPage(Viewer& v, int32_t top) {
   for (int j = 0; j < shown; ++j)
     PutBufferCell(v, uint16_t(13 + wider + j), 1, uint8_t(path[size_t(j)]), 0xFF);
 
+  // A Unicode encoding names itself at the end of the row, in the colour of
+  // the position: the path stops ten columns before the end, so the two
+  // never meet.
+  if (const char* name = EncodingShortName(v.encoding.EncodingIndex)) {
+    const int len = int(std::strlen(name));
+    for (int j = 0; j < len; ++j)
+      PutBufferCell(v, uint16_t(W - len + 1 + j), 1, uint8_t(name[j]), 0xF7);
+  }
+
   // One block move to video memory at VideoSeg:0000 (which already lies
   // below the rows kept free at the top).
   const uint32_t linear = uint32_t(g.VideoSeg) << 4;

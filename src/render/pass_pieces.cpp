@@ -70,8 +70,10 @@ struct PassHelper : HelperViewer {
     // from 1, and a piece ends long before 65535 of them.
     l.SelectedLink = 0;
     l.LinkCount = 1;
-    SetLineStart(v, 0, int32_t(piece.from));
-    SetLineFlags(v, 0, GuessFlags(v, piece.from, piece.guessFlags));
+    // Never inside a character: a line of the program's never starts there.
+    const int64_t from = CharacterStartFrom(v, piece.from);
+    SetLineStart(v, 0, int32_t(from));
+    SetLineFlags(v, 0, GuessFlags(v, from, piece.guessFlags));
     for (;;) {
       const int16_t links = l.LinkCount;
       const bool frameMode = l.FrameMode;

@@ -75,9 +75,9 @@ void DecodeReference(Viewer& v, LineScan& s) {
   } else if (whole == "GT" || whole == "RT") {
     added += Emit(v, s, '>');
   } else if (whole == "QUOT") {
-    added += Emit(v, s, CodeTable[v.encoding.EncodingIndex & 3][0x22]);
+    added += Emit(v, s, EncodingTable(v)[0x22]);
   } else if (whole == "AMP") {
-    added += Emit(v, s, CodeTable[v.encoding.EncodingIndex & 3][0x26]);
+    added += Emit(v, s, EncodingTable(v)[0x26]);
   } else if (whole == "NBSP") {
     added += Emit(v, s, ' ');
   } else if (whole == "NDASH") {
@@ -159,8 +159,10 @@ void DecodeQuoted(Viewer& v, LineScan& s) {
     Emit(v, s, '=');
     return;
   }
-  Emit(v, s, uint8_t(16 * high + low));
+  const uint8_t byte = uint8_t(16 * high + low);
   ++s.p;
+  if (byte >= 0x80 && UnicodeEncoding(v.encoding.EncodingIndex)) AddQuotedUnicode(v, s, byte);
+  else Emit(v, s, byte);
   // Laid out again under another QuotedMode (Ctrl-Q), a sequence that
   // begins at or after the recorded start of the next line is that line's:
   // this one ends with the break it had before the sequence, or the

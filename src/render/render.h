@@ -10,6 +10,7 @@
 
 #include "core/screen.h"
 #include "core/viewer.h"
+#include "render/screen_chars.h"
 #include "store/store.h"
 
 namespace qv {
@@ -130,14 +131,32 @@ void ForgetWindow(Viewer& v);
 bool ShowsAsOpened(const Viewer& v);
 
 // ---- code tables and encoding detection ----------------------------------
-extern const std::array<std::array<uint8_t, 256>, 4> CodeTable;
+// Tables 4 and 5 (UTF-8, Windows-1252) are the identity: see screen_chars.h.
+extern const std::array<std::array<uint8_t, 256>, EncodingCount> CodeTable;
 extern const std::array<uint8_t, 256> UpperTable;
 extern const std::array<uint8_t, 128> LetterWeights;
 constexpr int32_t SampleLimit = 8192;
+// The letter-frequency guess among the four Russian code pages (0 to 3).
 int16_t DetectEncoding(int32_t count, const uint8_t* sample);
+// The encoding a charset declaration in the first 1024 bytes names, when it
+// is one of the six (<meta charset=...>, a Content-Type meta, <?xml ...
+// encoding=...?>), else -1.
+int16_t DeclaredEncoding(int32_t count, const uint8_t* sample);
+// Whether the sample (its first SampleLimit bytes) holds a well-formed
+// UTF-8 character of more than one byte and no ill-formed one; one cut by
+// the end of the sample is no fault.
+bool LooksLikeUtf8(int32_t count, const uint8_t* sample);
+// The encoding of a piece from its sample: the declared one, else UTF-8
+// when the sample is, else the guess.
+int16_t DetectDocumentEncoding(int32_t count, const uint8_t* sample);
+// CodeTable of the current encoding.
+const std::array<uint8_t, 256>& EncodingTable(const Viewer& v);
 void BuildDisplayMap(Viewer& v);
 void SelectEncoding(Viewer& v);
 void CycleEncoding(Viewer& v);
+// The status row's name of an encoding: the Unicode encodings have one,
+// the design's four none (nullptr).
+const char* EncodingShortName(int16_t k);
 
 // ---- line layout ----------------------------------------------------------
 // Working values of one LayoutLine call, shared with the decoders.
@@ -183,6 +202,31 @@ inline int AppendChar(Viewer& v, uint8_t byte, uint8_t style) {
 void DecodeReference(Viewer& v, LineScan& s);
 void DecodeNumeric(Viewer& v, LineScan& s);
 void DecodeQuoted(Viewer& v, LineScan& s);
+
+// ---- characters of the Unicode encodings ----------------------------------
+// A character whose first byte (80h-FFh) is at p: its screen characters
+// added, p left on its last byte. True (nothing added) when it shows as a
+// blank: the scan then takes it as one.
+bool ScanUnicodeChar(Viewer& v, LineScan& s);
+// A reference ('&' at p) in a Unicode encoding: numeric ones by their code
+// point, named ones by the HTML standard's list; anything else shows as
+// written. p left on the last byte consumed; true when the reference is a
+// blank, which the scan then takes.
+bool DecodeUnicodeReference(Viewer& v, LineScan& s);
+// A byte of 80h-FFh that a quoted-printable sequence gave (p on its last
+// digit) in a Unicode encoding: the character it starts, with the
+// continuation bytes of UTF-8 taken from the sequences that follow.
+void AddQuotedUnicode(Viewer& v, LineScan& s, uint8_t byte);
+// The screen characters of an entry added in the running style; gives how
+// many Col grew by.
+int AddScreenEntry(Viewer& v, LineScan& s, uint16_t entry);
+// Text in the document's encoding as the screen shows it (the bytes
+// through DisplayMap, or decoded in a Unicode encoding).
+std::string ShownText(const Viewer& v, const std::string& bytes);
+// The first position at or after pos where a character of the document
+// starts (in UTF-8 past continuation bytes, at most three), for a helper
+// whose piece begins at pos.
+int64_t CharacterStartFrom(Viewer& v, int64_t pos);
 
 // ---- screen buffer and cell writers ---------------------------------------
 // Sizes ScreenBuffer for the screen (at least 4001 cells).

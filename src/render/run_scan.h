@@ -139,6 +139,9 @@ struct RunEnd {
             high |= uint64_t(uint32_t(_mm_movemask_epi8(x))) << (16 * q);
           }
         }
+        // In a Unicode encoding every byte above 7Fh ends a run: the scan
+        // decodes the character it begins.
+        if (tables.wide) hits |= high;
         scan.maskAt = here;
         scan.maskLoads = window.loads;
         if (!tables.blanksBelow) blanks = 0;

@@ -17,16 +17,29 @@ bool SplitSpecials(const std::array<uint8_t, 8>& specials) {
   return true;
 }
 
+// In a Unicode encoding the bytes above 7Fh are no screen characters:
+// each begins a character that the scan decodes, whatever DisplayMap says.
+uint8_t WideClassOf(int c, uint8_t screenChar) {
+  if (c >= 0x80) return WideByte;
+  const uint8_t kind = ByteClassOf(screenChar);
+  return kind == ReferenceByte ? uint8_t(UnicodeReferenceByte) : kind;
+}
+
 }  // namespace
 
-void BuildScanTables(const std::array<uint8_t, 256>& map, ScanTables& t) {
+void BuildScanTables(const std::array<uint8_t, 256>& map, bool wide, ScanTables& t) {
   t.source = map;
-  for (int c = 0; c < 256; ++c) t.classes[size_t(c)] = ByteClassOf(map[size_t(c)]);
+  t.wide = wide;
+  for (int c = 0; c < 256; ++c)
+    t.classes[size_t(c)] = wide ? WideClassOf(c, map[size_t(c)]) : ByteClassOf(map[size_t(c)]);
   int below = 0;
   while (below < 256 && t.classes[size_t(below)] != PlainByte) ++below;
   int n = 0;
   bool fits = below < 256;
-  for (int c = below; c < 256 && fits; ++c) {
+  // Where every byte above 7Fh ends a run, the sweep takes them from its
+  // mask of such bytes.
+  const int listed = wide ? 0x80 : 256;
+  for (int c = below; c < listed && fits; ++c) {
     // Plain characters that DisplayMap changes below 80h end the run too,
     // so that a run of such bytes is a copy.
     if (t.classes[size_t(c)] == PlainByte && (c >= 0x80 || map[size_t(c)] == c)) continue;

@@ -234,7 +234,7 @@ bool TagStep::FirstAttributeIs(uint8_t letter) const {
 }
 
 void TagStep::AddRule() {
-  AddChars(CodeTable[v_.encoding.EncodingIndex & 3][0xDF], W_);
+  AddChars(EncodingTable(v_)[0xDF], W_);
   s_.BreakCol = W_;
 }
 

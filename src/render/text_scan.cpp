@@ -1,43 +1,130 @@
 // The text scan: a search that ignores case, encoding and blanks.
+//
+// It compares the document's characters as the screen shows them, folded
+// to upper case. In the four Russian code pages every byte is one such
+// character; in the Unicode encodings a character is one to four bytes and
+// shows as none, one or several screen characters (an accented letter as
+// its plain letter, so "cafe" finds "café"). One matching loop serves both,
+// over the units each kind of document gives.
 #include <algorithm>
 #include <array>
 
 #include "render/render.h"
+#include "render/screen_chars.h"
 #include "store/store.h"
 
 namespace qv {
 
-int32_t FindText(Viewer& v, const std::string& pattern, int32_t start) {
-  if (pattern.empty()) return start;
+namespace {
 
-  std::string folded;
-  folded.reserve(pattern.size());
-  for (char c : pattern) {
-    const uint8_t u = UpperTable[uint8_t(c)];
-    if (u > 0x20) folded.push_back(char(u));
-  }
-  const int64_t L = int64_t(folded.size());
+// Upper-case folding of a screen character.
+uint8_t Folded(uint8_t screen) { return UpperTable[screen]; }
 
-  // Document byte -> folded screen character, one lookup per byte.
+// A byte of the document at pos: -1 outside it and for positions that 32
+// bits cannot name, which fold as FFh.
+uint8_t RawByte(Viewer& v, int16_t handle, int64_t pos) {
+  if (pos > 0x7FFFFFFF) return 0xFF;
+  return uint8_t(ReadDocByte(v, handle, int32_t(pos)));
+}
+
+// The four Russian code pages: a unit is a byte, folded through DisplayMap.
+struct ByteUnits {
+  Viewer& v;
+  int16_t handle;
   std::array<uint8_t, 256> fold;
-  for (int b = 0; b < 256; ++b) fold[size_t(b)] = UpperTable[v.encoding.DisplayMap[size_t(b)]];
-  const int16_t handle = v.doc.DocHandle;
-  // A read outside the document (-1) folds as FFh; so does any position
-  // that 32 bits cannot name.
-  auto folded_at = [&](int64_t pos) -> uint8_t {
-    if (pos > 0x7FFFFFFF) return fold[0xFF];
-    return fold[uint8_t(ReadDocByte(v, handle, int32_t(pos)))];
-  };
+  using Cursor = int64_t;
 
+  ByteUnits(Viewer& viewer) : v(viewer), handle(viewer.doc.DocHandle) {
+    // Document byte -> folded screen character, one lookup per byte.
+    for (int b = 0; b < 256; ++b) fold[size_t(b)] = Folded(v.encoding.DisplayMap[size_t(b)]);
+  }
+  // Raw bytes that may begin a match of a pattern beginning with first.
+  void Starts(uint8_t first, std::array<bool, 256>& starts) const {
+    for (int b = 0; b < 256; ++b) starts[size_t(b)] = fold[size_t(b)] == first;
+  }
+  Cursor At(int64_t p) { return p; }
+  uint16_t Unit(Cursor c) { return fold[RawByte(v, handle, c)]; }
+  void Next(Cursor& c) { ++c; }
+  int64_t Position(Cursor c) const { return c; }
+  int64_t NextCandidate(int64_t p) { return p + 1; }
+};
+
+// The Unicode encodings: a unit is one of the screen characters a
+// character shows as; characters that show as nothing are passed over.
+struct CharUnits {
+  Viewer& v;
+  int16_t handle;
+  int16_t k;
+  int64_t docEnd;
+  struct Cursor {
+    int64_t pos;
+    uint32_t length;
+    uint16_t entry;
+    uint32_t index;
+  };
+  // Never a folded character: what an empty character gives as a unit.
+  static constexpr uint16_t NoUnit = 0x100;
+
+  CharUnits(Viewer& viewer)
+      : v(viewer), handle(viewer.doc.DocHandle), k(viewer.encoding.EncodingIndex),
+        docEnd(viewer.doc.DocEnd) {}
+
+  void Starts(uint8_t first, std::array<bool, 256>& starts) const {
+    for (int b = 0; b < 0x80; ++b) starts[size_t(b)] = Folded(uint8_t(b)) == first;
+    for (int b = 0x80; b < 256; ++b) {
+      if (k == EncodingWindows1252) {
+        const uint16_t e = Cp1252Chars[b - 0x80];
+        starts[size_t(b)] = ScreenCharCount(e) > 0 && Folded(ScreenCharOf(e, 0)) == first;
+      } else {
+        // A continuation byte begins nothing but a stray '?'; a first byte
+        // is decoded to tell.
+        starts[size_t(b)] = b >= 0xC0 || first == '?';
+      }
+    }
+  }
+  // The character at pos: within the piece it ends where the piece does,
+  // as in the layout; past it one byte is one character.
+  Cursor Load(int64_t pos) {
+    uint8_t bytes[4];
+    const int64_t limit = pos < docEnd ? docEnd : pos + 1;
+    size_t n = 0;
+    while (n < 4 && pos + int64_t(n) < limit) {
+      bytes[n] = RawByte(v, handle, pos + int64_t(n));
+      ++n;
+      if (bytes[0] < 0x80 || k == EncodingWindows1252) break;
+      if (n >= 2 && (bytes[n - 1] & 0xC0) != 0x80) break;
+    }
+    const DecodedChar d = DecodeChar(k, bytes, n);
+    return {pos, d.length, d.entry, 0};
+  }
+  Cursor At(int64_t p) { return Load(p); }
+  uint16_t Unit(const Cursor& c) {
+    if (c.index >= ScreenCharCount(c.entry)) return NoUnit;
+    return Folded(ScreenCharOf(c.entry, c.index));
+  }
+  void Next(Cursor& c) {
+    if (++c.index < ScreenCharCount(c.entry)) return;
+    do c = Load(c.pos + c.length);
+    while (ScreenCharCount(c.entry) == 0);
+  }
+  int64_t Position(const Cursor& c) const { return c.pos; }
+  int64_t NextCandidate(int64_t p) { return p + Load(p).length; }
+};
+
+template <class Units>
+int32_t ScanFor(Viewer& v, Units& units, const std::string& folded, int32_t start) {
+  const int64_t L = int64_t(folded.size());
   const int64_t docEnd = v.doc.DocEnd;
   const int64_t skipLimit = L + 101;
+  const int16_t handle = v.doc.DocHandle;
   int64_t p = start;
   int64_t j = 0;
   bool matched = false;
-  // Raw bytes that fold to the first pattern character: positions whose
-  // byte is none of them are passed over in a sweep of the cache block.
+  // Raw bytes that may begin a match: positions whose byte is none of them
+  // are passed over in a sweep of the cache block.
   std::array<bool, 256> first{};
-  for (int b = 0; b < 256; ++b) first[size_t(b)] = fold[size_t(b)] == uint8_t(folded[0]);
+  if (L > 0) units.Starts(uint8_t(folded[0]), first);
+  typename Units::Cursor c = units.At(p);
   for (;;) {
     if (L > 0) {
       // Only positions that can step on (p + 1 < docEnd) are passed over
@@ -52,13 +139,16 @@ int32_t FindText(Viewer& v, const std::string& pattern, int32_t start) {
     }
     j = 0;
     int64_t k = 0;
-    uint8_t ch = folded_at(p);
+    c = units.At(p);
+    uint16_t ch = units.Unit(c);
     while (k < L && ch == uint8_t(folded[size_t(k)])) {
       ++j;
-      ch = folded_at(p + j);
+      units.Next(c);
+      ch = units.Unit(c);
       while (ch <= 0x20 && j <= skipLimit) {
         ++j;
-        ch = folded_at(p + j);
+        units.Next(c);
+        ch = units.Unit(c);
       }
       ++k;
     }
@@ -66,12 +156,32 @@ int32_t FindText(Viewer& v, const std::string& pattern, int32_t start) {
       matched = true;
       break;
     }
-    if (!(p + 1 < docEnd)) break;
-    ++p;
+    const int64_t next = units.NextCandidate(p);
+    if (!(next < docEnd)) break;
+    p = next;
   }
-  const int64_t end = p + j + 1;
+  // One past the first byte of the unit read last.
+  const int64_t end = units.Position(c) + 1;
   v.search.MatchEnd = end > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(end);
   return matched ? int32_t(p) : NotFound;
+}
+
+}  // namespace
+
+int32_t FindText(Viewer& v, const std::string& pattern, int32_t start) {
+  if (pattern.empty()) return start;
+  std::string folded;
+  folded.reserve(pattern.size());
+  for (char c : pattern) {
+    const uint8_t u = Folded(uint8_t(c));
+    if (u > 0x20) folded.push_back(char(u));
+  }
+  if (UnicodeEncoding(v.encoding.EncodingIndex)) {
+    CharUnits units(v);
+    return ScanFor(v, units, folded, start);
+  }
+  ByteUnits units(v);
+  return ScanFor(v, units, folded, start);
 }
 
 }  // namespace qv

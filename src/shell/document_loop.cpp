@@ -113,6 +113,23 @@ void LayOutWholePiece(Viewer& v) { RunFullPass(v, int32_t(v.geometry.ViewRows) -
 
 namespace {
 
+// F8. Between the four Russian code pages a byte stays one character and
+// the line table keeps the breaks found at opening. Into or out of a
+// Unicode encoding the characters of a line change in number (a UTF-8
+// letter is two bytes, a sharp s two letters), so the recorded breaks would
+// show text twice or leave it out: the piece is laid out again, and the
+// view stays on the text it showed.
+void NextEncoding(Viewer& v) {
+  const bool wasUnicode = UnicodeEncoding(v.encoding.EncodingIndex);
+  CycleEncoding(v);
+  if (!wasUnicode && !UnicodeEncoding(v.encoding.EncodingIndex)) return;
+  if (v.doc.DocHandle < 0) return;
+  const int32_t shownFrom = DocLineStart(v, v.lines.TopLine);
+  LayOutAgain(v);
+  v.layout.SelectedLink = 0;
+  if (shownFrom < NoLine) v.lines.TopLine = LineHoldingPosition(v, shownFrom);
+}
+
 void DispatchKey(Viewer& v, uint8_t key, uint8_t scan, int16_t& newSelection) {
   LayoutState& l = v.layout;
   int32_t& top = v.lines.TopLine;
@@ -144,7 +161,7 @@ void DispatchKey(Viewer& v, uint8_t key, uint8_t scan, int16_t& newSelection) {
     case 62: ExportText(v); break;
     case 63: FollowLink(v, "DIR://."); break;
     case 65: SearchPrompt(v); break;
-    case 66: CycleEncoding(v); break;
+    case 66: NextEncoding(v); break;
     case 71: top = 0; break;
     case 72: if (top > 0) --top; break;
     case 73: top = int32_t(std::max<int64_t>(0, int64_t(top) - step)); break;

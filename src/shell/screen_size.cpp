@@ -23,8 +23,8 @@ int32_t TopLineStart(Viewer& v) {
   return start < NoLine ? start : v.doc.DocEnd;
 }
 
-// The document laid out again from its first line, as at opening: the
-// first page (not shown), then the full pass.
+}  // namespace
+
 void LayOutAgain(Viewer& v) {
   LayoutState& l = v.layout;
   l.PreMode = true;
@@ -38,8 +38,6 @@ void LayOutAgain(Viewer& v) {
   LayOutWholePiece(v);
   v.screen.ScreenOutput = true;
 }
-
-}  // namespace
 
 void FollowScreenSize(Viewer& v) {
   // The first resize after the view moved keeps the top line's first byte;

@@ -40,6 +40,10 @@ void DocumentLoop(Viewer& v, std::string path, std::string fragment);
 // The full pass: every line after the first page laid out once, so that
 // LineCount and all line starts are known.
 void LayOutWholePiece(Viewer& v);
+// The document laid out again from its first line, as at opening: the
+// first page (not shown), then the full pass (src/shell/screen_size.cpp;
+// F8 into or out of a Unicode encoding uses it too).
+void LayOutAgain(Viewer& v);
 
 // ---- following the terminal's size (src/shell/screen_size.cpp) ------------
 // Sets the screen up again for the terminal's new size, as the start-up

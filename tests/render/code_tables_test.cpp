@@ -149,9 +149,9 @@ TEST(RenderCodeTables, DisplayMapOverwritesAtOpenAndOnF8) {
   EXPECT_EQ(map[0x5E], 0x22);
   EXPECT_EQ(map[0x60], '-');
   EXPECT_EQ(map[0xE0], 0xA0);  // small a
-  // Four presses come back to Windows-1251 with the plain inverse for '^',
-  // the grave accent and the place of D4h.
-  for (int i = 0; i < 4; ++i) qv::CycleEncoding(rig.v);
+  // Six presses (through UTF-8 and Windows-1252) come back to Windows-1251
+  // with the plain inverse for '^', the grave accent and the place of D4h.
+  for (int i = 0; i < 6; ++i) qv::CycleEncoding(rig.v);
   EXPECT_EQ(rig.v.encoding.EncodingIndex, 2);
   EXPECT_EQ(map[0x5E], 0x5E);
   EXPECT_EQ(map[0x60], 0x60);
@@ -169,15 +169,20 @@ TEST(RenderCodeTables, CycleOrderAndCp866Overwrites) {
   EXPECT_EQ(map[0xD4], 0x22);
   EXPECT_EQ(map[0x5E], 0x22);
   EXPECT_EQ(map[0x60], '-');
-  const int16_t order[] = {1, 2, 3, 0, 1};
+  const int16_t order[] = {1, 2, 3, 4, 5, 0, 1};
   for (int16_t want : order) {
     qv::CycleEncoding(rig.v);
     EXPECT_EQ(rig.v.encoding.EncodingIndex, want);
-    // Still an inverse apart from the two overwritten entries.
+    // Still an inverse apart from the two overwritten entries; the Unicode
+    // encodings have none overwritten and show ASCII as itself.
+    const bool unicode = want >= 4;
     for (int c = 0; c < 256; ++c) {
       const uint8_t b = qv::CodeTable[size_t(want)][size_t(c)];
-      if (c == 0xF0 || b == 0x22) continue;
-      EXPECT_EQ(map[b], c);
+      if (!unicode && (c == 0xF0 || b == 0x22)) continue;
+      EXPECT_EQ(map[b], c) << want;
+      if (unicode) {
+        EXPECT_EQ(b, c);
+      }
     }
   }
 }
