@@ -85,6 +85,14 @@ def main():
             cp = None
         cp1252.append(entry(shown.get(cp, b"?")) if cp is not None else 0x3F)
 
+    # The characters of two bytes in UTF-8 that show as one screen
+    # character other than a blank, by code point: the layout's quick way
+    # through a Cyrillic or accented word (0: any other).
+    pairs = []
+    for cp in range(0x800):
+        e = entry(shown.get(cp, b"?")) if cp >= 0x80 else 0
+        pairs.append(e if e < 0x100 and e != 0x20 else 0)
+
     w = sys.stdout.write
     w("// What the screen shows for each Unicode character: written by\n"
       "// tools/make_screen_chars.py from glibc's transliteration into CP866.\n"
@@ -104,6 +112,10 @@ def main():
     w("const uint8_t ScreenCharPool[%d] = {\n" % max(len(pool), 1))
     for i in range(0, len(pool), 20):
         w("    " + ", ".join("0x%02X" % x for x in pool[i:i + 20]) + ",\n")
+    w("};\n\n")
+    w("const uint8_t Utf8PairChars[0x800] = {\n")
+    for i in range(0, 0x800, 16):
+        w("    " + ", ".join("0x%02X" % x for x in pairs[i:i + 16]) + ",\n")
     w("};\n\n")
     w("const uint16_t Cp1252Chars[128] = {\n")
     for i in range(0, 128, 16):

@@ -186,17 +186,14 @@ inline void AddChar(Viewer& v, LineScan& s, uint8_t byte) {
   s.Col += AppendChar(v, byte, v.layout.Style);
 }
 
-// The taker of each class of special byte (line_scan.cpp). True when what
-// it took shows as a blank (a no-break space in a Unicode encoding), which
-// it leaves to the scan to take as one: it then adds nothing.
-using SpecialTaker = bool (*)(Viewer& v, LineScan& s, int W, const ByteWindow& w);
+// The taker of each class of special byte (line_scan.cpp).
+using SpecialTaker = void (*)(Viewer& v, LineScan& s, int W, const ByteWindow& w);
 extern const SpecialTaker SpecialTakers[ByteClassCount];
 
 // A special byte at s.p (its class names the taker), with the line saved
-// in the scan record and LayoutState. Leaves s.p on the last byte taken;
-// true when that shows as a blank.
-inline bool TakeSpecial(Viewer& v, LineScan& s, uint8_t kind, int W, const ByteWindow& w) {
-  return SpecialTakers[kind](v, s, W, w);
+// in the scan record and LayoutState. Leaves s.p on the last byte taken.
+inline void TakeSpecial(Viewer& v, LineScan& s, uint8_t kind, int W, const ByteWindow& w) {
+  SpecialTakers[kind](v, s, W, w);
 }
 
 // A tag, s.p on its '<' (tag_scan.cpp).

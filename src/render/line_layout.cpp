@@ -87,7 +87,9 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
   s.BreakStyle = l.Style;
 
   const int W = ScreenWidth(v);
-  ScanLine(v, s, W);
+  const ScanTables& tables = CurrentScanTables(v);
+  if (tables.wide) ScanWideLine(v, s, W, tables);
+  else ScanLine<false>(v, s, W, tables);
   FinishLine(v, s, start, W);
   CentreLine(v, s, W);
   DrawLine(v, s, row, W);

@@ -1,38 +1,44 @@
-// The takers of the special bytes (see layout_scan.h).
-#include "render/layout_scan.h"
+// The takers of the special bytes (see layout_scan.h), and the scan of a
+// line of a Unicode page.
+#include "render/line_scan.h"
 
 namespace qv {
 
 namespace {
 
-bool AddDots(Viewer& v, LineScan& s, int, const ByteWindow&) {
+void AddDots(Viewer& v, LineScan& s, int, const ByteWindow&) {
   for (int i = 0; i < 3; ++i) AddChar(v, s, '.');
-  return false;
 }
 
-bool TakeReference(Viewer& v, LineScan& s, int, const ByteWindow&) {
-  DecodeReference(v, s);
-  return false;
-}
+void TakeReference(Viewer& v, LineScan& s, int, const ByteWindow&) { DecodeReference(v, s); }
 
-bool TakeEquals(Viewer& v, LineScan& s, int, const ByteWindow&) {
+void TakeEquals(Viewer& v, LineScan& s, int, const ByteWindow&) {
   if (v.settings.QuotedMode) DecodeQuoted(v, s);
   else AddChar(v, s, '=');
-  return false;
 }
 
-bool TakeTagByte(Viewer& v, LineScan& s, int W, const ByteWindow& w) {
-  ScanTag(v, s, W, w);
-  return false;
+// What a character or reference of a Unicode page that shows as a blank (a
+// no-break space, a typographic space) adds: a blank between words, taken
+// by the rule of every blank, s.p on its last byte.
+void TakeAsBlank(Viewer& v, LineScan& s) {
+  LineRun r = LoadLineRun(v, s);
+  TakeBlank(s, r, ' ', s.p + 1);
+  SaveLineRun(v, s, s.p, r);
 }
 
-bool TakeWideChar(Viewer& v, LineScan& s, int, const ByteWindow&) { return ScanUnicodeChar(v, s); }
+void TakeWideChar(Viewer& v, LineScan& s, int, const ByteWindow&) {
+  if (ScanUnicodeChar(v, s)) TakeAsBlank(v, s);
+}
 
-bool TakeUnicodeReference(Viewer& v, LineScan& s, int, const ByteWindow&) {
-  return DecodeUnicodeReference(v, s);
+void TakeUnicodeReference(Viewer& v, LineScan& s, int, const ByteWindow&) {
+  if (DecodeUnicodeReference(v, s)) TakeAsBlank(v, s);
 }
 
 }  // namespace
+
+void ScanWideLine(Viewer& v, LineScan& s, int W, const ScanTables& tables) {
+  ScanLine<true>(v, s, W, tables);
+}
 
 const SpecialTaker SpecialTakers[ByteClassCount] = {
     nullptr,               // PlainByte
@@ -40,7 +46,7 @@ const SpecialTaker SpecialTakers[ByteClassCount] = {
     AddDots,               // DotsByte
     TakeReference,         // ReferenceByte
     TakeEquals,            // EqualsByte
-    TakeTagByte,           // TagByte
+    ScanTag,               // TagByte
     TakeWideChar,          // WideByte
     TakeUnicodeReference,  // UnicodeReferenceByte
 };

@@ -7,14 +7,16 @@
 
 namespace qv {
 
-// From s.p on, until the line is full, a byte ends it, or the piece ends.
+// From s.p on, until the line is full, a byte ends it, or the piece ends,
+// with the tables in force (Wide: tables.wide, a Unicode encoding's).
 // Leaves s.p one past the last byte looked at, s.Col, and the line in
 // LayoutState. Inlined into LayoutLine: a call per line costs as much as
 // a run of many characters.
-[[gnu::always_inline]] inline void ScanLine(Viewer& v, LineScan& s, int W) {
+template <bool Wide>
+[[gnu::always_inline]] inline void ScanLine(Viewer& v, LineScan& s, int W,
+                                            const ScanTables& tables) {
   const int64_t docEnd = v.doc.DocEnd;
   const std::array<uint8_t, 256>& map = v.encoding.DisplayMap;
-  const ScanTables& tables = CurrentScanTables(v);
   const uint8_t* const cls = tables.classes.data();
   LineRun r = LoadLineRun(v, s);
   int64_t p = s.p;
@@ -28,7 +30,7 @@ namespace qv {
   OpenWindow(v, p, docEnd, window);
   do {
     if (r.shown && window.Holds(p)) {
-      const RunEnd end = ScanRun(v, s, r, window, tables, p, W);
+      const RunEnd end = ScanRun<Wide>(v, s, r, window, tables, p, W);
       p = end.p;
       if (r.col >= W) break;
       if (end.afterTag) continue;
@@ -49,10 +51,9 @@ namespace qv {
         TakeBlank(s, r, uint8_t(c), p + 1);
       } else {
         SaveLineRun(v, s, p, r);
-        const bool blank = TakeSpecial(v, s, kind, W, window);
+        TakeSpecial(v, s, kind, W, window);
         p = s.p;
         ReloadLineRun(v, s, r);
-        if (blank) TakeBlank(s, r, ' ', p + 1);
         // When the special loaded other blocks, the window is taken again
         // from the block that is current now, without a read.
         if (BlocksLoadedSince(v, window.loads)) OpenWindow(v, p + 1, docEnd, window);
@@ -62,5 +63,10 @@ namespace qv {
   } while (r.col < W && p <= docEnd);
   SaveLineRun(v, s, p, r);
 }
+
+// The scan of a line of a Unicode page (line_scan.cpp): ScanLine with the
+// steps of its characters, kept out of LayoutLine, whose inlined scan is
+// the four Russian code pages'.
+void ScanWideLine(Viewer& v, LineScan& s, int W, const ScanTables& tables);
 
 }  // namespace qv

@@ -4,8 +4,9 @@
 // character (a run stops before W or MaxString is reached). With SSE2 the
 // bytes go 64 at a time: one mask of the bytes that end a run, then the
 // plain characters between them copied in pieces of 16, the blanks taken
-// on the way, and a tag that lies in the block read in place and taken by
-// its rule without leaving the run. It does what the scan does one byte at
+// on the way, a tag that lies in the block read in place and taken by its
+// rule without leaving the run, and on a Unicode page a run that holds
+// characters above 7Fh decoded in place (wide_run.h). It does what the scan does one byte at
 // a time (line_scan.cpp), with the same rules: blanks by TakeBlank, tags by
 // TakeTag.
 #pragma once
@@ -18,7 +19,9 @@
 #endif
 
 #include "render/layout_scan.h"
+#include "render/run_copy.h"
 #include "render/tag_scan.h"
+#include "render/wide_run.h"
 
 namespace qv {
 
@@ -57,6 +60,20 @@ inline uint32_t HighSpecialMask(__m128i x, const __m128i* specials) {
 }
 #endif
 
+// Where a run from window offset o stops: as many bytes on as the line has
+// room for characters, within the window. (Counted again after characters
+// of a Unicode page, which take fewer columns than bytes.)
+inline uint64_t RunStop(const ByteWindow& w, uint64_t o, const LineRun& r, int W) {
+  const int room = std::min(W - r.col, int(MaxString) - int(r.len));
+  return std::min<uint64_t>(w.length, o + uint64_t(std::max(room, 0)));
+}
+
+// The bits of a 64-byte mask at o0 that lie at or past stop.
+inline uint64_t BeyondStop(uint64_t stop, uint64_t o0) {
+  const uint64_t left = stop - o0;
+  return left < 64 ? ~uint64_t(0) << left : 0;
+}
+
 // Where a run stopped: the position of the next byte to look at, and
 // whether the run took a tag and handed the line back to the scan because
 // of what the tag did (characters, the line's end, a script block, another
@@ -68,7 +85,11 @@ struct RunEnd {
 };
 
 // A run from p, which the window holds, while characters are shown.
-// Inlined into the scan, so that the line run stays in registers.
+// Inlined into the scan, so that the line run stays in registers. Wide:
+// the tables are a Unicode encoding's (tables.wide), whose characters
+// above 7Fh the run decodes; the four Russian code pages' run is built
+// without those steps.
+template <bool Wide>
 [[gnu::always_inline]] inline RunEnd ScanRun(Viewer& v, LineScan& s, LineRun& r, ByteWindow& window,
                       const ScanTables& tables, int64_t p, int W) {
   const std::array<uint8_t, 256>& map = v.encoding.DisplayMap;
@@ -77,8 +98,7 @@ struct RunEnd {
   uint8_t* const tb = r.text;
   uint8_t* const sb = r.styles;
   uint64_t o = uint64_t(p - window.base);
-  const int room = std::min(W - r.col, int(MaxString) - int(r.len));
-  const uint64_t stop = std::min<uint64_t>(window.length, o + uint64_t(std::max(room, 0)));
+  uint64_t stop = RunStop(window, o, r, W);
 #if defined(__SSE2__)
   ScanTables& scan = v.encoding.scan;
   const bool vectorScan = tables.vectorScan;
@@ -139,9 +159,6 @@ struct RunEnd {
             high |= uint64_t(uint32_t(_mm_movemask_epi8(x))) << (16 * q);
           }
         }
-        // In a Unicode encoding every byte above 7Fh ends a run: the scan
-        // decodes the character it begins.
-        if (tables.wide) hits |= high;
         scan.maskAt = here;
         scan.maskLoads = window.loads;
         if (!tables.blanksBelow) blanks = 0;
@@ -158,12 +175,14 @@ struct RunEnd {
       // them in a run is where the line may break.
       const uint64_t ends = hits;  // every byte that ends a run
       const uint64_t flowing = tables.blanksInRuns ? blanks : spaces;
-      const uint64_t left = stop - o0;
-      const uint64_t beyond = left < 64 ? ~uint64_t(0) << left : 0;
+      uint64_t beyond = BeyondStop(stop, o0);
       uint64_t inRuns = 0;
       // The bytes that stop the run from at on, with the stop.
       auto stopsFrom = [&](uint64_t from) {
-        inRuns = r.pre ? spaces : flowing & ~(ends << 1) & ~uint64_t(1);
+        // (On a Unicode page a blank right after a byte above 7Fh follows
+        // a character the run decodes: it is taken as a blank is taken.)
+        const uint64_t before = Wide ? ends | high : ends;
+        inRuns = r.pre ? spaces : flowing & ~(before << 1) & ~uint64_t(1);
         uint64_t h = ((ends & ~inRuns) | beyond) & (~uint64_t(0) << from);
         // A blank where the run starts follows no character of this run.
         if (!r.pre && from < 64) h |= flowing & (uint64_t(1) << from);
@@ -175,7 +194,6 @@ struct RunEnd {
         const uint64_t next = hits != 0 ? uint64_t(__builtin_ctzll(hits)) : 64;
         const uint64_t run = next - at;
         if (run != 0) {
-          const uint8_t* from = bytes + o0 + at;
           // Most pieces hold no byte above 7Fh: then the run is a copy
           // without working out which of its bytes are high.
           bool copy = high == 0;
@@ -183,35 +201,31 @@ struct RunEnd {
             const uint64_t runBits = run >= 64 ? ~uint64_t(0) : (uint64_t(1) << run) - 1;
             copy = ((high >> at) & runBits) == 0;
           }
-          // A blank in the run shows as 20h; every other byte of it is a
-          // plain character, above 20h, which the maximum keeps.
-          if (copy && r.len + run <= 240) {
-            const __m128i blank = _mm_set1_epi8(0x20);
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i*>(tb + r.len),
-                _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), blank));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(sb + r.len), styleRun);
-            for (uint64_t i = 16; i < run; i += 16) {
-              _mm_storeu_si128(
-                  reinterpret_cast<__m128i*>(tb + r.len + i),
-                  _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), blank));
-              _mm_storeu_si128(reinterpret_cast<__m128i*>(sb + r.len + i), styleRun);
+          if (Wide && !copy) {
+            // Characters above 7Fh of a Unicode page, decoded; the line's
+            // room in bytes is counted again after them (they took fewer
+            // columns than bytes, or more).
+            const DecodedRun d =
+                v.encoding.EncodingIndex == EncodingUtf8
+                    ? DecodeRun<true>(s, r, window, map, o0, at, next, high, inRuns, W, styleRun)
+                    : DecodeRun<false>(s, r, window, map, o0, at, next, high, inRuns, W, styleRun);
+            r.len = d.length;
+            r.col = d.column;
+            o = o0 + d.reached;
+            stop = RunStop(window, o, r, W);
+            if (d.stopped || o >= stop) {
+              leave = true;
+              break;
             }
-          } else {
-            for (uint64_t i = 0; i < run; ++i) {
-              tb[r.len + i] = std::max<uint8_t>(map[from[i]], 0x20);
-              sb[r.len + i] = r.style;
+            beyond = BeyondStop(stop, o0);
+            if (d.reached < 64) {
+              at = d.reached;
+              hits = stopsFrom(at);
+              continue;
             }
+            break;
           }
-          const uint64_t blanksCopied =
-              inRuns & (run >= 64 ? ~uint64_t(0) : ((uint64_t(1) << run) - 1) << at);
-          if (blanksCopied != 0) {
-            const uint64_t last = uint64_t(63 - __builtin_clzll(blanksCopied));
-            SetBreak(s, window.base + int64_t(o0 + last) + 1, r.style);
-            s.BreakCol = r.col + int32_t(last - at) + 1;
-          }
-          r.len = uint16_t(r.len + run);
-          r.col += int32_t(run);
+          CopyRun(s, r, window, map, o0, at, run, inRuns, copy, styleRun);
         }
         if (next >= 64) {
           o = o0 + 64;

@@ -29,6 +29,9 @@ constexpr bool UnicodeEncoding(int16_t k) { return k >= EncodingUtf8 && k < Enco
 extern const uint8_t ScreenCharPages[0x110000 >> 7];
 extern const uint16_t ScreenCharBlocks[][128];
 extern const uint8_t ScreenCharPool[];
+// The screen character of a code point below 800h (two bytes in UTF-8)
+// that shows as one character other than a blank; 0 for the others.
+extern const uint8_t Utf8PairChars[0x800];
 // The entries of the bytes 80h-FFh of Windows-1252 (the five it leaves
 // undefined are '?').
 extern const uint16_t Cp1252Chars[128];
@@ -109,9 +112,19 @@ struct DecodedChar {
   uint32_t length;
   bool cut;  // a UTF-8 start that the n bytes end
 };
-inline DecodedChar DecodeChar(int16_t k, const uint8_t* at, size_t n) {
-  if (at[0] < 0x80) return {ScreenEntryOf(at[0]), 1, false};
-  if (k == EncodingWindows1252) return {Cp1252Chars[at[0] - 0x80], 1, false};
+// (Inlined into the layout's run: it is met once per letter of a Cyrillic
+// page.)
+__attribute__((always_inline)) inline DecodedChar DecodeChar(int16_t k, const uint8_t* at,
+                                                             size_t n) {
+  const uint8_t b0 = at[0];
+  if (b0 < 0x80) return {ScreenEntryOf(b0), 1, false};
+  if (k == EncodingWindows1252) return {Cp1252Chars[b0 - 0x80], 1, false};
+  // Most characters of a page above 7Fh are two bytes (Latin letters with
+  // accents, Cyrillic): those first, without the general steps.
+  if (b0 >= 0xC2 && b0 <= 0xDF && n >= 2 && (at[1] & 0xC0) == 0x80) {
+    const uint32_t cp = uint32_t(b0 & 0x1F) << 6 | (at[1] & 0x3Fu);
+    return {ScreenCharBlocks[ScreenCharPages[cp >> 7]][cp & 127], 2, false};
+  }
   const Utf8Unit u = DecodeUtf8(at, n);
   return {u.cp == NoCodePoint ? UnknownChar : ScreenEntryOf(u.cp), u.length, u.cut};
 }
