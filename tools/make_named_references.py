@@ -3,7 +3,7 @@
 reference of the HTML standard, from the list Python keeps of it
 (html.entities.html5), sorted by name in byte order for a binary search.
 
-Each entry is the name without its ';', the one or two code points it stands
+Each entry is the name without its ';' and its length, the one or two code points it stands
 for, and whether the HTML standard also takes it without the ';' (the old
 names such as "amp", "copy" and "eacute").
 
@@ -37,8 +37,8 @@ def main():
         if not 1 <= len(chars) <= 2:
             raise SystemExit("make_named_references: %s; stands for %d characters" % (n, len(chars)))
         second = ord(chars[1]) if len(chars) > 1 else 0
-        w('    {"%s", 0x%X, 0x%X, %s},\n' % (n, ord(chars[0]), second,
-                                            "true" if n in bare else "false"))
+        w('    {"%s", %d, 0x%X, 0x%X, %s},\n' % (n, len(n), ord(chars[0]), second,
+                                                "true" if n in bare else "false"))
     w("};\n\n}  // namespace qv\n")
     return 0
 

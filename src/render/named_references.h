@@ -11,6 +11,7 @@ namespace qv {
 
 struct NamedReference {
   const char* name;  // without the ';'
+  uint8_t length;
   uint32_t first;
   uint32_t second;  // 0: the name stands for one character
   bool bare;        // also taken without the ';' ("amp", "copy", "eacute")

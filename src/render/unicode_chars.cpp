@@ -76,12 +76,29 @@ bool ScanUnicodeChar(Viewer& v, LineScan& s) {
   return false;
 }
 
+namespace {
+
+// The byte order of the table, compared in place: most names differ from
+// the one looked for in their first letters.
+int CompareName(const NamedReference& e, std::string_view name) {
+  const size_t n = std::min<size_t>(e.length, name.size());
+  for (size_t i = 0; i < n; ++i)
+    if (e.name[i] != name[i]) return uint8_t(e.name[i]) < uint8_t(name[i]) ? -1 : 1;
+  return e.length == name.size() ? 0 : (e.length < name.size() ? -1 : 1);
+}
+
+}  // namespace
+
 const NamedReference* FindNamedReference(std::string_view name) {
-  const NamedReference* const end = NamedReferences + NamedReferenceCount;
-  const NamedReference* r = std::lower_bound(
-      NamedReferences, end, name,
-      [](const NamedReference& e, std::string_view n) { return std::string_view(e.name) < n; });
-  return r != end && std::string_view(r->name) == name ? r : nullptr;
+  size_t low = 0, high = NamedReferenceCount;
+  while (low < high) {
+    const size_t mid = (low + high) / 2;
+    const int c = CompareName(NamedReferences[mid], name);
+    if (c == 0) return &NamedReferences[mid];
+    if (c < 0) low = mid + 1;
+    else high = mid;
+  }
+  return nullptr;
 }
 
 bool DecodeUnicodeReference(Viewer& v, LineScan& s) {
