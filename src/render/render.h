@@ -224,8 +224,8 @@ int AddScreenEntry(Viewer& v, LineScan& s, uint16_t entry);
 // through DisplayMap, or decoded in a Unicode encoding).
 std::string ShownText(const Viewer& v, const std::string& bytes);
 // The first position at or after pos where a character of the document
-// starts (in UTF-8 past continuation bytes, at most three), for a helper
-// whose piece begins at pos.
+// starts (in UTF-8 past the rest of a sequence that began before pos), for
+// a helper whose piece begins at pos.
 int64_t CharacterStartFrom(Viewer& v, int64_t pos);
 
 // ---- screen buffer and cell writers ---------------------------------------

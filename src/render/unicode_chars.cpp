@@ -201,10 +201,25 @@ std::string ShownText(const Viewer& v, const std::string& bytes) {
 
 int64_t CharacterStartFrom(Viewer& v, int64_t pos) {
   if (v.encoding.EncodingIndex != EncodingUtf8) return pos;
-  for (int i = 0; i < 3; ++i) {
-    const int b = ScanByte(v, pos);
-    if (b < 0 || (b & 0xC0) != 0x80) break;
-    ++pos;
+  const int b = ScanByte(v, pos);
+  if (b < 0 || (b & 0xC0) != 0x80) return pos;
+  // The first byte of a sequence through pos lies at most three before it;
+  // a continuation byte that no sequence takes is a character of its own.
+  for (int64_t q = pos - 1; q >= pos - 3 && q >= 0; --q) {
+    const int lead = ScanByte(v, q);
+    if (lead < 0) break;
+    if ((lead & 0xC0) == 0x80) continue;
+    uint8_t bytes[4];
+    size_t n = 0;
+    while (n < 4 && q + int64_t(n) < int64_t(v.doc.DocEnd)) {
+      const int c = ScanByte(v, q + int64_t(n));
+      if (c < 0) break;
+      bytes[n++] = uint8_t(c);
+    }
+    if (n == 0) break;
+    const Utf8Unit u = DecodeUtf8(bytes, n);
+    if (q + int64_t(u.length) > pos) return q + int64_t(u.length);
+    break;
   }
   return pos;
 }
