@@ -86,12 +86,12 @@ def main():
         cp1252.append(entry(shown.get(cp, b"?")) if cp is not None else 0x3F)
 
     # The characters of two bytes in UTF-8 that show as one screen
-    # character other than a blank, by code point: the layout's quick way
-    # through a Cyrillic or accented word (0: any other).
+    # character above 20h, by code point: the layout's quick way through a
+    # Cyrillic or accented word (0: any other).
     pairs = []
     for cp in range(0x800):
         e = entry(shown.get(cp, b"?")) if cp >= 0x80 else 0
-        pairs.append(e if e < 0x100 and e != 0x20 else 0)
+        pairs.append(e if 0x20 < e < 0x100 else 0)
 
     w = sys.stdout.write
     w("// What the screen shows for each Unicode character: written by\n"

@@ -30,7 +30,7 @@ extern const uint8_t ScreenCharPages[0x110000 >> 7];
 extern const uint16_t ScreenCharBlocks[][128];
 extern const uint8_t ScreenCharPool[];
 // The screen character of a code point below 800h (two bytes in UTF-8)
-// that shows as one character other than a blank; 0 for the others.
+// that shows as one character above 20h; 0 for the others.
 extern const uint8_t Utf8PairChars[0x800];
 // The entries of the bytes 80h-FFh of Windows-1252 (the five it leaves
 // undefined are '?').
