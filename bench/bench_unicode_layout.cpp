@@ -30,7 +30,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/terminal_backend.h"
+#include "platform/glyphs.h"
 #include "platform/test_backend.h"
 #include "render/render.h"
 #include "shell/shell.h"

@@ -3,7 +3,7 @@
 // Cyrillic, and the first screens of pages of the kinds Debian's
 // documentation holds.
 #include "nav/nav_fixture.h"
-#include "platform/terminal_backend.h"
+#include "platform/glyphs.h"
 
 namespace {
 

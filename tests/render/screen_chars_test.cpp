@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/terminal_backend.h"
+#include "platform/glyphs.h"
 #include "render/named_references.h"
 #include "render/screen_chars.h"
 

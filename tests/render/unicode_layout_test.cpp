@@ -5,7 +5,7 @@
 #include <iterator>
 #include <random>
 
-#include "platform/terminal_backend.h"
+#include "platform/glyphs.h"
 #include "render/layout_harness.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // FindText in the Unicode encodings: the document's characters are compared
 // as the screen shows them, folded to upper case.
-#include "platform/terminal_backend.h"
+#include "platform/glyphs.h"
 #include "render/page_drawing_support.h"
 
 namespace {
