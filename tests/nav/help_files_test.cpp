@@ -32,7 +32,8 @@ TEST(NavHelpFiles, HelpAnchorsExistAndLinesAreShort) {
   EXPECT_NE(page.find("<A HREF=\"DIR://.\">"), std::string::npos);
   for (const char* word : {"-B", "-L", "-S", "-C", "-F", "-Q", "-R", "-U", "F1", "F2", "F3",
                            "F4", "F5", "F7", "Shift-F7", "F8", "Ctrl-Q", "Ctrl-Enter", "Backspace",
-                           "Ctrl-Backspace", "Tab", "Esc", "~1", "KOI8-R", "quenlow.ext"})
+                           "Ctrl-Backspace", "Tab", "Esc", "~1", "KOI8-R", "UTF-8", "Windows-1252",
+                           "quenlow.ext"})
     EXPECT_NE(page.find(word), std::string::npos) << word;
   size_t start = 0;
   for (size_t end; (end = page.find('\n', start)) != std::string::npos; start = end + 1)
