@@ -11,9 +11,9 @@
 //
 // The counter utf8_vs_8bit of a UTF-8 page is its best speed over the best
 // speed of its 8-bit twin in a design code page (ru_koi8, de_plain), over
-// all runs of the process so far; the goal is at least 0.8. Run with
-// --benchmark_repetitions=5 (bench/run.sh does) so that the pages take
-// turns and the last line of each holds the best of them all.
+// all runs of the process so far; the goal is at least 0.8. Each page runs
+// three times; --benchmark_enable_random_interleaving=true lets the pages
+// take turns. The best speeds and their ratios are printed at the end.
 //
 // QV_UNICODE_MB sets the size of each generated page (default 100).
 #include <benchmark/benchmark.h>
@@ -272,15 +272,15 @@ struct Summary {
 } summary;
 
 BENCHMARK_CAPTURE(BM_UnicodeLayout, ru_koi8, "ru_koi8", nullptr)
-    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
 BENCHMARK_CAPTURE(BM_UnicodeLayout, ru_utf8, "ru_utf8", "ru_koi8")
-    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
 BENCHMARK_CAPTURE(BM_UnicodeLayout, de_plain, "de_plain", nullptr)
-    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
 BENCHMARK_CAPTURE(BM_UnicodeLayout, de_latin1, "de_latin1", "de_plain")
-    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
 BENCHMARK_CAPTURE(BM_UnicodeLayout, de_utf8, "de_utf8", "de_plain")
-    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
 
 }  // namespace
 

@@ -218,7 +218,76 @@ def write(dirpath, name, data, manifest, note):
     manifest.append((name, len(data), hashlib.sha256(data).hexdigest(), note))
 
 
+# ---- UTF-8 beside 8-bit pages of the same markup ------------------------------
+# `make_corpus.py --unicode DIR` writes, apart from the corpus, four 100 MB
+# pages of one generated markup: Russian prose in KOI8-R and in UTF-8, and
+# German and French prose in ISO-8859-1 (undeclared, so the letter-frequency
+# guess shows it through the byte path) and in UTF-8 (declared). The layout
+# of a UTF-8 page is to run at no less than 80 % of the speed of its 8-bit
+# twin (bench/run.sh times them side by side).
+
+WESTERN_PARAGRAPHS = [
+    "Dies ist eine Liste häufig gestellter Fragen zur Installation und Konfiguration des "
+    "Systems. Bitte lesen Sie die Übersicht, bevor Sie eine neue Frage stellen.",
+    "Die Antworten werden regelmäßig überarbeitet; Hinweise und Korrekturen nimmt das Team "
+    "gern entgegen, am besten über die Mailingliste.",
+    "Voici les questions fréquentes sur le système et sa configuration. Merci de lire la page "
+    "avant de poser une question à la liste.",
+    "L'équipe comprend Iñaki Larrañaga, Jérémy Lal et Zoë, qui maintiennent les paquets et "
+    "leurs traductions depuis des années.",
+]
+
+
+def unicode_page(size, paragraphs, head, encoding):
+    """The markup of bench/bench_unicode_layout.cpp around the paragraphs,
+    encoded piece by piece, cut to size bytes."""
+    r = Lcg(11)
+    out = [(head + "<title>Unicode bench</title>\n<style>body { margin: 0 }</style>"
+            "</head><body>\n").encode(encoding)]
+    total = len(out[0])
+    while total < size:
+        k = r.next(8)
+        para = paragraphs[r.next(len(paragraphs))]
+        if k == 0:
+            piece = "<h2>" + " ".join(para.split()[:3]) + "</h2>\n"
+        elif k == 1:
+            piece = "<ul>\n" + "".join('<li><a href="page%d.htm#part">%s</a>\n' % (i, " ".join(para.split()[i:i + 3]))
+                                       for i in range(4)) + "</ul>\n"
+        elif k == 2:
+            piece = ("<table><tr><td>%s</td><td>&copy; 2024</td><td><b>%s</b></td></tr></table>\n"
+                     % (para.split()[0], para.split()[1]))
+        elif k == 3:
+            piece = ("<!-- a comment with <b>markup</b> inside -->\n"
+                     "<script>var x = 1;\nif (x < 2) { x = 3; }\n</script>\n")
+        else:
+            piece = "<p>" + para + " <b>strong</b> &amp; <em>em</em> &lt;tag&gt;\n"
+        data = piece.encode(encoding)
+        out.append(data)
+        total += len(data)
+    return b"".join(out)[:size]
+
+
+def unicode_pages(out):
+    os.makedirs(out, exist_ok=True)
+    pages = [("ru-koi8.htm", RUSSIAN_PARAGRAPHS, "<html><head>", "koi8-r"),
+             ("ru-utf8.htm", RUSSIAN_PARAGRAPHS, "<html><head>", "utf-8"),
+             ("de-8bit.htm", WESTERN_PARAGRAPHS, "<html><head>", "latin-1"),
+             ("de-utf8.htm", WESTERN_PARAGRAPHS, '<html><head><meta charset="utf-8">', "utf-8")]
+    manifest = []
+    for name, paragraphs, head, encoding in pages:
+        write(out, name, unicode_page(100 * MB, paragraphs, head, encoding), manifest,
+              "generated page in " + encoding)
+    with open(os.path.join(out, "MANIFEST"), "w") as f:
+        f.write("unicode %s\n" % GENERATOR_VERSION)
+        for name, size, digest, note in manifest:
+            f.write("%s %d %s %s\n" % (name, size, digest, note))
+    return 0
+# ---- end of the UTF-8 pages ------------------------------------------------------
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--unicode":
+        return unicode_pages(sys.argv[2])
     if len(sys.argv) != 2:
         print("usage: make_corpus.py DIR", file=sys.stderr)
         return 2

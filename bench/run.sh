@@ -278,6 +278,32 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
 EOF
 done
 
+# ---- UTF-8 beside 8-bit pages of the same markup ------------------------------------
+# Four generated 100 MB pages (make_corpus.py --unicode): quenlow -C on each,
+# whole-process medians, and the speed of each UTF-8 page over its 8-bit
+# twin's (the goal: 0.8 or more). bench_unicode_layout above measures the
+# same on one core.
+UNI=$WORK/unicode
+if ! head -1 "$UNI/MANIFEST" 2>/dev/null | grep -qx 'unicode 1'; then
+  log "writing the UTF-8 pages into $UNI"
+  python3 "$HERE/make_corpus.py" --unicode "$UNI" || exit 1
+fi
+UNIRES=$WORK/unicode.tsv
+: >"$UNIRES"
+for f in ru-koi8.htm ru-utf8.htm de-8bit.htm de-utf8.htm; do
+  cp "$UNI/$f" "$SCRATCH/$f"
+  hyperfine -N --style none --runs "$RUNS" --warmup 1 --export-json "$WORK/hf.json" \
+    -- "$QV -C $SCRATCH/$f" >/dev/null 2>&1 || { log "quenlow -C $f failed"; continue; }
+  read -r med mn mx < <(python3 "$HERE/measure.py" hyperfine "$WORK/hf.json")
+  printf '%s\t%s\n' "$f" "$med" >>"$UNIRES"
+  rm -f "$SCRATCH/$f" "$SCRATCH"/*.txt
+done
+awk -F'\t' '{t[$1]=$2} END {
+  if (t["ru-utf8.htm"] > 0) printf "bench: UTF-8 beside KOI8-R, quenlow -C: %.2f s and %.2f s, speed %.2f of it\n", t["ru-utf8.htm"], t["ru-koi8.htm"], t["ru-koi8.htm"] / t["ru-utf8.htm"];
+  if (t["de-utf8.htm"] > 0) printf "bench: UTF-8 beside ISO-8859-1, quenlow -C: %.2f s and %.2f s, speed %.2f of it\n", t["de-utf8.htm"], t["de-8bit.htm"], t["de-8bit.htm"] / t["de-utf8.htm"];
+}' "$UNIRES" >&2
+# ---- end of the UTF-8 pages ------------------------------------------------------------
+
 # ---- interactive, in tmux ------------------------------------------------------------
 INTER=$WORK/interactive.tsv
 : >"$INTER"
