@@ -279,18 +279,48 @@ TEST_P(TerminalWalk, EncodingCycleOfAKoi8Text) {
   ASSERT_TRUE(term_->WaitForRow(2, first)) << term_->Dump();
   EXPECT_NE(term_->last().Text(4).find("вся деревня стала белой"), std::string::npos)
       << term_->Dump();
-  // KOI8-R, then Windows-1251, ISO-8859-5 and CP866: each shows the bytes
-  // differently; the fourth F8 is back at KOI8-R.
+  // KOI8-R, then Windows-1251, ISO-8859-5, UTF-8, Windows-1252 and CP866:
+  // each shows the bytes differently, UTF-8 and Windows-1252 name
+  // themselves at the end of the status row; the sixth F8 is back at KOI8-R.
   std::string previous = term_->last().Text(2);
-  for (int i = 0; i < 3; ++i) {
+  const char* const names[] = {"", "", "UTF-8", "CP1252", ""};
+  for (int i = 0; i < 5; ++i) {
     Press("F8");
     ASSERT_TRUE(term_->WaitFor([&](const WalkScreen& s) { return s.Text(2) != previous; }))
         << "F8 number " << i + 1 << "\n" << term_->Dump();
     previous = term_->last().Text(2);
     EXPECT_EQ(previous.find(first), std::string::npos) << previous;
+    const std::string status = term_->last().Text(1);
+    EXPECT_EQ(status.find("UTF-8") != std::string::npos || status.find("CP1252") != std::string::npos,
+              *names[i] != '\0')
+        << status;
+    if (*names[i] != '\0') {
+      EXPECT_NE(status.find(names[i]), std::string::npos) << status;
+    }
   }
   Press("F8");
   ASSERT_TRUE(term_->WaitForRow(2, first)) << term_->Dump();
+  LeaveAndCheckTerminal();
+}
+
+// A UTF-8 page: found by its declaration, its characters shown as the
+// screen has them, the status row naming the encoding, and a Cyrillic word
+// typed in UTF-8 found in it.
+TEST_P(TerminalWalk, Utf8PageAndCyrillicSearch) {
+  std::string page = "<html><head><meta charset=\"utf-8\"><title>Häufig ¶</title></head><body>\n"
+                     "<h1>Übersicht¶</h1>\n<p>Iñaki &mdash; “Jérémy” &#x3C;b> Ёлка\n";
+  for (int i = 0; i < 40; ++i) page += "<p>строка " + std::to_string(i) + "\n";
+  page += "<p>Здесь зимняя дорога.\n";
+  qvtest::WriteFile(dir_ / "utf8.htm", page);
+  Open("utf8.htm", "Haufig ¶");
+  ASSERT_TRUE(Shows("Ubersicht¶")) << term_->Dump();
+  EXPECT_TRUE(Shows("Inaki -- \"Jeremy\" <b> Ёлка")) << term_->Dump();
+  EXPECT_NE(term_->last().Text(1).find("UTF-8"), std::string::npos) << term_->Dump();
+  Press("F7");
+  ASSERT_TRUE(Shows("Search string:")) << term_->Dump();
+  term_->Type("ЗИМНЯЯ");
+  Press("Enter");
+  ASSERT_TRUE(term_->WaitForRow(2, "Здесь зимняя дорога.")) << term_->Dump();
   LeaveAndCheckTerminal();
 }
 
