@@ -60,7 +60,7 @@ struct Model {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const uint8_t kNothing = 0;
   FuzzedDataProvider in(size ? data : &kNothing, size);  // never a null base
-  int encoding = in.ConsumeIntegralInRange<int>(0, 3);
+  int encoding = in.ConsumeIntegralInRange<int>(0, qv::EncodingCount - 1);
   int32_t piece = in.ConsumeIntegralInRange<int32_t>(-2, 5000);
   int32_t start = in.ConsumeIntegralInRange<int32_t>(-3, 5000);
   std::string pattern = in.ConsumeRandomLengthString(300);
@@ -79,7 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t got = qv::FindText(v, pattern, start);
   int64_t modelEnd = 0;
   Model m{v, doc};
-  int32_t want = pattern.empty() ? start : m.Find(pattern, start, modelEnd);
+  // The model is the byte scan of the Russian code pages; in the Unicode
+  // encodings a match has at least to lie where one may.
+  const bool unicode = qv::UnicodeEncoding(v.encoding.EncodingIndex);
+  if (unicode) m.outside = true;
+  int32_t want = pattern.empty() || unicode ? start : m.Find(pattern, start, modelEnd);
   if (!m.outside) {
     bool endOk = pattern.empty() ? v.search.MatchEnd == -12345
                                  : (got == qv::NotFound || v.search.MatchEnd == modelEnd);

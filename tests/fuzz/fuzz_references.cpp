@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const uint8_t kNothing = 0;
   FuzzedDataProvider in(size ? data : &kNothing, size);  // never a null base
   bool quoted = in.ConsumeBool();
-  int encoding = in.ConsumeIntegralInRange<int>(0, 3);
+  int encoding = in.ConsumeIntegralInRange<int>(0, qv::EncodingCount - 1);
   std::string doc = kPrefixes[in.ConsumeIntegralInRange<size_t>(0, 5)];
   doc += in.ConsumeRemainingBytesAsString();
 
