@@ -98,6 +98,28 @@ TEST(RenderExportPieces, Utf8PiecesWriteTheLineByLineExport) {
   }
 }
 
+// Pages in the Unicode encodings: the helpers' pieces fall inside
+// characters of several bytes, and begin after them.
+TEST(RenderExportPieces, UnicodePagesInPieces) {
+  std::mt19937 rng(16);
+  static const std::vector<std::string> text = {
+      "word", " ", " ", "\n", "Жёлтый", "ёж ", "café ", "Straße", "—", "…", "€", "😀", "日本",
+      "\xFF", "\xE2\x82", "\u00A0", "<p>", "<br>", "<b>", "</b>", "&mdash;", "&#x3C;", "<pre>",
+      "</pre>", std::string(90, 'w'), "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ"};
+  qv::ExportState alone;
+  alone.LeastForPieces = INT64_MAX;
+  for (int round = 0; round < 12; ++round) {
+    std::string doc = round % 2 ? "<html><meta charset=utf-8>" : "<meta charset=windows-1252>";
+    while (doc.size() < 40000) doc += text[rng() % text.size()];
+    qv::ExportState pieces;
+    pieces.LeastForPieces = 0;
+    pieces.PieceBytes = 500 + int64_t(rng() % 2000);
+    const std::string want = ConvertWith("uni.htm", doc, round % 3 == 0, alone);
+    ASSERT_FALSE(want.empty());
+    EXPECT_TRUE(ConvertWith("uni.htm", doc, round % 3 == 0, pieces) == want) << "round " << round;
+  }
+}
+
 // Pieces that hold only empty lines: their line ends wait for a line with
 // characters, and at the end of the document there is none.
 TEST(RenderExportPieces, EmptyLinesAtTheEndStayUnwritten) {
