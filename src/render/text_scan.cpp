@@ -42,6 +42,8 @@ struct ByteUnits {
   void Starts(uint8_t first, std::array<bool, 256>& starts) const {
     for (int b = 0; b < 256; ++b) starts[size_t(b)] = fold[size_t(b)] == first;
   }
+  // No characters of two bytes to pass over.
+  bool Pairs(uint8_t, std::array<bool, 0x800>&) const { return false; }
   Cursor At(int64_t p) { return p; }
   uint16_t Unit(Cursor c) { return fold[RawByte(v, handle, c)]; }
   void Next(Cursor& c) { ++c; }
@@ -81,6 +83,16 @@ struct CharUnits {
         starts[size_t(b)] = b >= 0xC0 || first == '?';
       }
     }
+  }
+  // In UTF-8, the characters of two bytes (by code point) that may begin a
+  // match: a Cyrillic page is passed over two bytes at a time.
+  bool Pairs(uint8_t first, std::array<bool, 0x800>& starts) const {
+    if (k != EncodingUtf8) return false;
+    for (uint32_t cp = 0; cp < 0x800; ++cp) {
+      const uint16_t e = ScreenEntryOf(cp);
+      starts[cp] = cp < 0x80 || (ScreenCharCount(e) > 0 && Folded(ScreenCharOf(e, 0)) == first);
+    }
+    return true;
   }
   // The character at pos: within the piece it ends where the piece does,
   // as in the layout; past it one byte is one character.
@@ -123,7 +135,12 @@ int32_t ScanFor(Viewer& v, Units& units, const std::string& folded, int32_t star
   // Raw bytes that may begin a match: positions whose byte is none of them
   // are passed over in a sweep of the cache block.
   std::array<bool, 256> first{};
-  if (L > 0) units.Starts(uint8_t(folded[0]), first);
+  std::array<bool, 0x800> pairs{};
+  bool twoBytes = false;
+  if (L > 0) {
+    units.Starts(uint8_t(folded[0]), first);
+    twoBytes = units.Pairs(uint8_t(folded[0]), pairs);
+  }
   typename Units::Cursor c = units.At(p);
   for (;;) {
     if (L > 0) {
@@ -134,7 +151,16 @@ int32_t ScanFor(Viewer& v, Units& units, const std::string& folded, int32_t star
       if (held.count > 0 && p < end) {
         const uint8_t* bytes = held.bytes;
         const int64_t base = held.base;
-        while (p < end && !first[bytes[p - base]]) ++p;
+        for (; p < end; ++p) {
+          const uint8_t b = bytes[p - base];
+          if (!first[b]) continue;
+          // A well-formed character of two bytes whose first unit is
+          // another is passed over whole.
+          if (!twoBytes || b < 0xC2 || b > 0xDF || p + 1 >= end) break;
+          const uint8_t t = bytes[p + 1 - base];
+          if ((t & 0xC0) != 0x80 || pairs[(b & 0x1Fu) << 6 | (t & 0x3Fu)]) break;
+          ++p;
+        }
       }
     }
     j = 0;

@@ -104,7 +104,7 @@ std::string UsageText() {
        "with LF under -U)"},
       {"F5", "list the current directory as a page"},
       {"F7, Shift-F7", "search (ignoring case, encoding and line breaks), search again"},
-      {"F8", "next encoding: CP866, KOI8-R, Windows-1251, ISO-8859-5"},
+      {"F8", "next encoding: CP866, KOI8-R, Windows-1251, ISO-8859-5, UTF-8, Windows-1252"},
       {"Ctrl-Q", "quoted-printable decoding on / off"},
       {"Esc", "leave"},
   };
