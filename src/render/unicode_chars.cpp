@@ -28,8 +28,9 @@ size_t CharBytesAt(Viewer& v, int64_t p, uint8_t (&bytes)[4]) {
   return n;
 }
 
+// A letter or digit of ASCII (b may be -1, no byte).
 bool IsAsciiAlnum(int b) {
-  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9');
+  return unsigned(b - '0') < 10u || unsigned((b | 0x20) - 'a') < 26u;
 }
 
 int DigitValue(int b, bool hex) {
@@ -58,6 +59,11 @@ bool AmpersandAsText(Viewer& v, LineScan& s) {
 }  // namespace
 
 int AddScreenEntry(Viewer& v, LineScan& s, uint16_t entry) {
+  if (entry < 0x100) {
+    const int added = AppendChar(v, uint8_t(entry), v.layout.Style);
+    s.Col += added;
+    return added;
+  }
   const uint32_t count = ScreenCharCount(entry);
   int added = 0;
   for (uint32_t i = 0; i < count; ++i) added += AppendChar(v, ScreenCharOf(entry, i), v.layout.Style);
@@ -76,35 +82,34 @@ bool ScanUnicodeChar(Viewer& v, LineScan& s) {
   return false;
 }
 
-namespace {
-
-// The byte order of the table, compared in place: most names differ from
-// the one looked for in their first letters.
-int CompareName(const NamedReference& e, std::string_view name) {
-  const size_t n = std::min<size_t>(e.length, name.size());
-  for (size_t i = 0; i < n; ++i)
-    if (e.name[i] != name[i]) return uint8_t(e.name[i]) < uint8_t(name[i]) ? -1 : 1;
-  return e.length == name.size() ? 0 : (e.length < name.size() ? -1 : 1);
-}
-
-}  // namespace
-
-const NamedReference* FindNamedReference(std::string_view name) {
-  size_t low = 0, high = NamedReferenceCount;
-  while (low < high) {
-    const size_t mid = (low + high) / 2;
-    const int c = CompareName(NamedReferences[mid], name);
-    if (c == 0) return &NamedReferences[mid];
-    if (c < 0) low = mid + 1;
-    else high = mid;
+const NamedReference* FindNamedReference(std::string_view name, uint32_t hash) {
+  constexpr size_t mask = ReferenceSlotCount - 1;
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const uint16_t i = NamedReferenceSlots[slot];
+    if (i == 0) return nullptr;
+    const NamedReference& e = NamedReferences[i - 1];
+    if (e.length != name.size()) continue;
+    // Names are short: compared here rather than by a call.
+    size_t k = 0;
+    while (k < name.size() && e.name[k] == name[k]) ++k;
+    if (k == name.size()) return &e;
   }
-  return nullptr;
 }
 
 bool DecodeUnicodeReference(Viewer& v, LineScan& s) {
   const int64_t amp = s.p;
   const int64_t docEnd = v.doc.DocEnd;
-  auto at = [&](int64_t q) { return q < docEnd ? ScanByte(v, q) : -1; };
+  // Read in place from the block that holds the '&', through the cache
+  // past it (the reads only go forward, and none is in place after one
+  // that may have loaded a block over it).
+  const HeldBytes held = HeldBlock(v, v.doc.DocHandle, amp);
+  int64_t inPlaceEnd = held.count > 0 ? std::min<int64_t>(held.base + held.count, docEnd) : 0;
+  auto at = [&](int64_t q) -> int {
+    if (q < inPlaceEnd) return held.bytes[q - held.base];
+    if (q >= docEnd) return -1;
+    inPlaceEnd = 0;
+    return ScanByte(v, q);
+  };
   uint16_t entries[2] = {0, 0};
   int count = 0;
   int64_t last = amp;  // the reference's last byte
@@ -123,18 +128,25 @@ bool DecodeUnicodeReference(Viewer& v, LineScan& s) {
     entries[count++] = NumericEntry(value);
   } else {
     char name[LongestReferenceName + 1];
+    // hashes[k]: the hash of the name's first k letters.
+    uint32_t hashes[LongestReferenceName + 2];
+    hashes[0] = ReferenceHashStart;
     size_t len = 0;
     int64_t q = amp + 1;
-    for (int b; len < sizeof name && IsAsciiAlnum(b = at(q)); ++q) name[len++] = char(b);
+    for (int b; len < sizeof name && IsAsciiAlnum(b = at(q)); ++q) {
+      name[len] = char(b);
+      hashes[len + 1] = ReferenceHashStep(hashes[len], uint8_t(b));
+      ++len;
+    }
     const NamedReference* r = nullptr;
     if (len <= LongestReferenceName && at(q) == ';') {
-      r = FindNamedReference(std::string_view(name, len));
+      r = FindNamedReference(std::string_view(name, len), hashes[len]);
       if (r != nullptr) last = q;
     }
     // Without its ';' only an old name counts, the longest one the
     // letters begin with ("&copy2024" is the sign and "2024").
     for (size_t k = std::min(len, LongestReferenceName); r == nullptr && k > 0; --k) {
-      r = FindNamedReference(std::string_view(name, k));
+      r = FindNamedReference(std::string_view(name, k), hashes[k]);
       if (r != nullptr && !r->bare) r = nullptr;
       if (r != nullptr) last = amp + int64_t(k);
     }

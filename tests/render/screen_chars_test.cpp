@@ -76,6 +76,9 @@ TEST(RenderScreenChars, NamedReferences) {
   EXPECT_GT(qv::NamedReferenceCount, 2000u);
   for (size_t i = 1; i < qv::NamedReferenceCount; ++i)
     ASSERT_LT(std::strcmp(qv::NamedReferences[i - 1].name, qv::NamedReferences[i].name), 0) << i;
+  // The look-up's slots find every entry by its name.
+  for (size_t i = 0; i < qv::NamedReferenceCount; ++i)
+    ASSERT_EQ(qv::FindNamedReference(qv::NamedReferences[i].name), &qv::NamedReferences[i]) << i;
   const qv::NamedReference* mdash = qv::FindNamedReference("mdash");
   ASSERT_NE(mdash, nullptr);
   EXPECT_EQ(mdash->first, 0x2014u);
