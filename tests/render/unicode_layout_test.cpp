@@ -160,7 +160,7 @@ TEST(RenderUnicodeLayout, BreakBetweenMultiByteCharacters) {
 
 // Random Unicode pages laid out by the run scan and by the byte-by-byte
 // scan give the same lines, styles and line table.
-std::string RandomUnicodePage(std::mt19937& rng, bool utf8) {
+std::string RandomUnicodePage(std::mt19937& rng, bool utf8, int least = 200, int most = 8000) {
   static const std::vector<std::string> text = {
       "word", "ab", " ", " ", "  ", "\t", "\n", "\r\n", "é", "ü", "ß", "Ж", "ёж", "Привет",
       "мир ", "—", "…", "€", "©", "½", "ﬃ", "¶", "§", "\u00A0", "\u00AD", "\u0301", "\u200B",
@@ -171,7 +171,7 @@ std::string RandomUnicodePage(std::mt19937& rng, bool utf8) {
       "&#x3C;", "&#8212;", "&copy2", "&foo;", "=C3=A9", "=41", std::string(90, 'w'),
       "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ"};
   std::uniform_int_distribution<size_t> pick(0, text.size() - 1);
-  std::uniform_int_distribution<int> length(200, 8000);
+  std::uniform_int_distribution<int> length(least, most);
   std::string doc = (rng() % 2) ? "<html>" : "";
   const int want = length(rng);
   while (int(doc.size()) < want) {
@@ -191,7 +191,11 @@ TEST(RenderUnicodeLayout, RunScanAgreesWithTheByteScan) {
   std::mt19937 rng(20261224);
   for (int round = 0; round < 120; ++round) {
     for (int16_t k : {qv::EncodingUtf8, qv::EncodingWindows1252}) {
-      const std::string doc = RandomUnicodePage(rng, k == qv::EncodingUtf8);
+      // Some pages over several cache blocks of 16 KB: characters and
+      // references cut by a block's end.
+      const bool longPage = round % 20 == 0;
+      const std::string doc = RandomUnicodePage(rng, k == qv::EncodingUtf8, longPage ? 40000 : 200,
+                                                longPage ? 70000 : 8000);
       for (bool quoted : {false, true}) {
         std::vector<std::string> results[2];
         for (int vectors = 0; vectors < 2; ++vectors) {
