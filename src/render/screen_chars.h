@@ -62,6 +62,18 @@ inline uint8_t ScreenCharOf(uint16_t entry, uint32_t i) {
   return entry < 0x100 ? uint8_t(entry) : ScreenCharPool[entry - 0x100 + 1 + i];
 }
 
+// A well-formed UTF-8 character of two bytes (a first byte C2h-DFh, a
+// continuation byte 80h-BFh), the most of a page's characters above 7Fh
+// (accented Latin letters, Cyrillic), and its code point. The quick ways
+// through such characters (the layout's run, the search's sweep) and
+// DecodeUtf8 agree on them through these two.
+constexpr bool IsUtf8Pair(uint8_t first, uint8_t second) {
+  return uint8_t(first - 0xC2) <= 0xDF - 0xC2 && (second & 0xC0) == 0x80;
+}
+constexpr uint32_t Utf8PairCode(uint8_t first, uint8_t second) {
+  return (first & 0x1Fu) << 6 | (second & 0x3Fu);
+}
+
 // One UTF-8 unit at at, of which n bytes may be read (n >= 1): a
 // well-formed character (its code point and length), or an ill-formed unit
 // (NoCodePoint): the longest start of a well-formed sequence there, at
@@ -78,7 +90,7 @@ inline Utf8Unit DecodeUtf8(const uint8_t* at, size_t n) {
   uint32_t need;
   uint32_t cp;
   uint8_t low = 0x80, high = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
+  if (uint8_t(b0 - 0xC2) <= 0xDF - 0xC2) {  // as IsUtf8Pair
     need = 1;
     cp = b0 & 0x1Fu;
   } else if (b0 >= 0xE0 && b0 <= 0xEF) {
@@ -105,6 +117,24 @@ inline Utf8Unit DecodeUtf8(const uint8_t* at, size_t n) {
   return {cp, need + 1, false};
 }
 
+// The bytes of the character at a position, as far as byteAt(i) (the
+// position's i-th byte, -1 where there is none) gives them: one in
+// Windows-1252 and for ASCII, up to the four of a UTF-8 sequence, ended by a
+// byte that cannot go on the sequence. How many (0: no byte there). The
+// layout, the search and a helper's start gather a character so.
+template <class ByteAt>
+inline size_t GatherCharBytes(int16_t k, ByteAt byteAt, uint8_t (&bytes)[4]) {
+  size_t n = 0;
+  while (n < 4) {
+    const int b = byteAt(n);
+    if (b < 0) break;
+    bytes[n++] = uint8_t(b);
+    if (bytes[0] < 0x80 || k != EncodingUtf8) break;
+    if (n >= 2 && (bytes[n - 1] & 0xC0) != 0x80) break;
+  }
+  return n;
+}
+
 // The entry of the character at at in encoding k (a Unicode encoding), n
 // bytes readable (n >= 1), and its length in bytes.
 struct DecodedChar {
@@ -121,8 +151,8 @@ __attribute__((always_inline)) inline DecodedChar DecodeChar(int16_t k, const ui
   if (k == EncodingWindows1252) return {Cp1252Chars[b0 - 0x80], 1, false};
   // Most characters of a page above 7Fh are two bytes (Latin letters with
   // accents, Cyrillic): those first, without the general steps.
-  if (b0 >= 0xC2 && b0 <= 0xDF && n >= 2 && (at[1] & 0xC0) == 0x80) {
-    const uint32_t cp = uint32_t(b0 & 0x1F) << 6 | (at[1] & 0x3Fu);
+  if (n >= 2 && IsUtf8Pair(b0, at[1])) {
+    const uint32_t cp = Utf8PairCode(b0, at[1]);
     return {ScreenCharBlocks[ScreenCharPages[cp >> 7]][cp & 127], 2, false};
   }
   const Utf8Unit u = DecodeUtf8(at, n);

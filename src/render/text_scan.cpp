@@ -99,13 +99,9 @@ struct CharUnits {
   Cursor Load(int64_t pos) {
     uint8_t bytes[4];
     const int64_t limit = pos < docEnd ? docEnd : pos + 1;
-    size_t n = 0;
-    while (n < 4 && pos + int64_t(n) < limit) {
-      bytes[n] = RawByte(v, handle, pos + int64_t(n));
-      ++n;
-      if (bytes[0] < 0x80 || k == EncodingWindows1252) break;
-      if (n >= 2 && (bytes[n - 1] & 0xC0) != 0x80) break;
-    }
+    const size_t n = GatherCharBytes(k, [&](size_t i) {
+      return pos + int64_t(i) < limit ? int(RawByte(v, handle, pos + int64_t(i))) : -1;
+    }, bytes);
     const DecodedChar d = DecodeChar(k, bytes, n);
     return {pos, d.length, d.entry, 0};
   }
@@ -156,9 +152,9 @@ int32_t ScanFor(Viewer& v, Units& units, const std::string& folded, int32_t star
           if (!first[b]) continue;
           // A well-formed character of two bytes whose first unit is
           // another is passed over whole.
-          if (!twoBytes || b < 0xC2 || b > 0xDF || p + 1 >= end) break;
+          if (!twoBytes || p + 1 >= end) break;
           const uint8_t t = bytes[p + 1 - base];
-          if ((t & 0xC0) != 0x80 || pairs[(b & 0x1Fu) << 6 | (t & 0x3Fu)]) break;
+          if (!IsUtf8Pair(b, t) || pairs[Utf8PairCode(b, t)]) break;
           ++p;
         }
       }

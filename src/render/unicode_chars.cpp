@@ -12,20 +12,13 @@ namespace qv {
 
 namespace {
 
-// The bytes of the character starting at p, up to four and not past the
-// piece (a UTF-8 sequence cut there is ill-formed); gives how many.
+// The bytes of the character starting at p, not past the piece (a UTF-8
+// sequence cut there is ill-formed); gives how many.
 size_t CharBytesAt(Viewer& v, int64_t p, uint8_t (&bytes)[4]) {
   const int64_t end = v.doc.DocEnd;
-  size_t n = 0;
-  const size_t most = v.encoding.EncodingIndex == EncodingUtf8 ? 4 : 1;
-  while (n < most && p + int64_t(n) < end) {
-    const int b = ScanByte(v, p + int64_t(n));
-    if (b < 0) break;
-    bytes[n++] = uint8_t(b);
-    // A byte that cannot go on the sequence ends the bytes needed.
-    if (n >= 2 && (bytes[n - 1] & 0xC0) != 0x80) break;
-  }
-  return n;
+  return GatherCharBytes(v.encoding.EncodingIndex, [&](size_t i) {
+    return p + int64_t(i) < end ? ScanByte(v, p + int64_t(i)) : -1;
+  }, bytes);
 }
 
 // A letter or digit of ASCII (b may be -1, no byte).
@@ -222,12 +215,7 @@ int64_t CharacterStartFrom(Viewer& v, int64_t pos) {
     if (lead < 0) break;
     if ((lead & 0xC0) == 0x80) continue;
     uint8_t bytes[4];
-    size_t n = 0;
-    while (n < 4 && q + int64_t(n) < int64_t(v.doc.DocEnd)) {
-      const int c = ScanByte(v, q + int64_t(n));
-      if (c < 0) break;
-      bytes[n++] = uint8_t(c);
-    }
+    const size_t n = CharBytesAt(v, q, bytes);
     if (n == 0) break;
     const Utf8Unit u = DecodeUtf8(bytes, n);
     if (q + int64_t(u.length) > pos) return q + int64_t(u.length);

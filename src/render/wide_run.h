@@ -43,14 +43,15 @@ inline PairRun TakePairs(const uint8_t* at, uint64_t n, int room, uint8_t* tb) {
     const uint8_t* const stop = std::min(last, p + 2 * int64_t(room - taken));
     while (p < stop) {
       const uint8_t b = p[0], t = p[1];
-      if (uint8_t(b - 0xC2) > 0xDF - 0xC2 || (t & 0xC0) != 0x80) break;
-      const uint8_t ch = Utf8PairChars[(b & 0x1Fu) << 6 | (t & 0x3Fu)];
+      if (!IsUtf8Pair(b, t)) break;
+      const uint8_t ch = Utf8PairChars[Utf8PairCode(b, t)];
       if (ch <= 0x20) break;
       tb[taken++] = ch;
       p += 2;
     }
-    if (taken == 0 || taken >= room || p >= last || p[0] != 0x20 ||
-        uint8_t(p[1] - 0xC2) > 0xDF - 0xC2)
+    // A single blank goes on the words only where another such letter
+    // follows it (its second byte lies within the n).
+    if (taken == 0 || taken >= room || p + 2 > last || p[0] != 0x20 || !IsUtf8Pair(p[1], p[2]))
       break;
     tb[taken++] = 0x20;
     r.blankCol = taken;
@@ -113,8 +114,8 @@ DecodedRun DecodeRun(LineScan& s, LineRun r, const ByteWindow& w,
     if constexpr (Utf8) {
       // One accented letter in a word of ASCII, the most of a Western page.
       const uint8_t b = bytes[i], t = bytes[i + 1];
-      if (uint8_t(b - 0xC2) <= 0xDF - 0xC2 && (t & 0xC0) == 0x80 && bytes[i + 2] < 0x80) {
-        const uint8_t ch = Utf8PairChars[(b & 0x1Fu) << 6 | (t & 0x3Fu)];
+      if (IsUtf8Pair(b, t) && bytes[i + 2] < 0x80) {
+        const uint8_t ch = Utf8PairChars[Utf8PairCode(b, t)];
         if (ch > 0x20) {
           tb[r.len] = ch;
           ++r.len;
