@@ -88,7 +88,8 @@ void LayoutLine(Viewer& v, int16_t row, int16_t line) {
 
   const int W = ScreenWidth(v);
   const ScanTables& tables = CurrentScanTables(v);
-  if (tables.wide) ScanWideLine(v, s, W, tables);
+  // The byte path's scan is inlined here and laid out as the likely one.
+  if (tables.wide) [[unlikely]] ScanWideLine(v, s, W, tables);
   else ScanLine<false>(v, s, W, tables);
   FinishLine(v, s, start, W);
   CentreLine(v, s, W);
