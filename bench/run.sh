@@ -292,7 +292,9 @@ UNIRES=$WORK/unicode.tsv
 : >"$UNIRES"
 for f in ru-koi8.htm ru-utf8.htm de-8bit.htm de-utf8.htm; do
   cp "$UNI/$f" "$SCRATCH/$f"
-  hyperfine -N --style none --runs "$RUNS" --warmup 1 --export-json "$WORK/hf.json" \
+  # A new text file every run, as in the converts above.
+  hyperfine -N --style none --runs "$RUNS" --warmup 1 --prepare "rm -f $SCRATCH/${f%.*}.txt" \
+    --export-json "$WORK/hf.json" \
     -- "$QV -C $SCRATCH/$f" >/dev/null 2>&1 || { log "quenlow -C $f failed"; continue; }
   read -r med mn mx < <(python3 "$HERE/measure.py" hyperfine "$WORK/hf.json")
   printf '%s\t%s\n' "$f" "$med" >>"$UNIRES"
