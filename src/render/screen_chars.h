@@ -54,6 +54,12 @@ inline uint16_t ScreenEntryOf(uint32_t cp) {
   return ScreenCharBlocks[ScreenCharPages[cp >> 7]][cp & 127];
 }
 
+// The screen character of an entry that is one character above 20h (no
+// blank, not several), else 0: what the quick ways take straight.
+constexpr uint8_t SingleScreenChar(uint16_t entry) {
+  return entry > 0x20 && entry < 0x100 ? uint8_t(entry) : 0;
+}
+
 // The screen characters of an entry: how many, and each of them.
 inline uint32_t ScreenCharCount(uint16_t entry) {
   return entry < 0x100 ? 1 : ScreenCharPool[entry - 0x100];

@@ -111,7 +111,18 @@ DecodedRun DecodeRun(LineScan& s, LineRun r, const ByteWindow& w,
       if (i < h) break;  // the line is full
       continue;
     }
-    if constexpr (Utf8) {
+    if constexpr (!Utf8) {
+      // A letter of Windows-1252 that shows as one character: the most of
+      // its bytes above 7Fh, straight from the taker's table.
+      const uint8_t ch = SingleScreenChar(Cp1252Chars[bytes[i] - 0x80]);
+      if (ch != 0) {
+        tb[r.len] = ch;
+        ++r.len;
+        ++r.col;
+        ++i;
+        continue;
+      }
+    } else {
       // One accented letter in a word of ASCII, the most of a Western page.
       const uint8_t b = bytes[i], t = bytes[i + 1];
       if (IsUtf8Pair(b, t) && bytes[i + 2] < 0x80) {
