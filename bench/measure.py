@@ -369,6 +369,27 @@ def table(work):
                     name, rate, ms = line.rstrip("\n").split("\t")
                     out.append("| %s | %s | %s |" % (name, rate, ms))
         out.append("")
+    path = os.path.join(work, "unicode.tsv")
+    if os.path.exists(path):
+        times = {}
+        with open(path) as f:
+            for line in f:
+                if line.strip():
+                    name, secs = line.rstrip("\n").split("\t")[:2]
+                    times[name] = float(secs)
+        pairs = [("ru-utf8.htm", "ru-koi8.htm", "Russian, UTF-8 beside KOI8-R"),
+                 ("de-utf8.htm", "de-8bit.htm", "German and French, UTF-8 beside ISO-8859-1")]
+        rows = [(what, times[u], times[b]) for u, b, what in pairs if u in times and b in times]
+        if rows:
+            out.append("### UTF-8 beside 8-bit pages of the same markup (100 MiB each)\n")
+            out.append("Whole-process `quenlow -C`, medians; the speed of the UTF-8 page over its "
+                       "twin's (the goal: 0.8 or more). `bench_unicode_layout` in the table above "
+                       "gives the same on one core.\n")
+            out.append("| pages | UTF-8 s | 8-bit s | speed of UTF-8 / 8-bit |")
+            out.append("|---|---:|---:|---:|")
+            for what, u, b in rows:
+                out.append("| %s | %.3f | %.3f | %.2f |" % (what, u, b, b / u if u > 0 else 0))
+            out.append("")
     path = os.path.join(work, "window.tsv")
     if os.path.exists(path):
         out.append("### A page of 1 GB, beside less (tmux 80x25)\n")
