@@ -253,8 +253,10 @@ class Machine {
   // What a replacement of dosPath cut short (a kill -9) left beside it:
   // removed when it is this user's regular file and older than a minute.
   void RemoveStaleReplacements(const std::string& dosPath);
-  // The file a path names, links followed: false when there is none.
-  bool PathIdentity(const std::string& dosPath, uint64_t& device, uint64_t& inode) const;
+  // The file that a replacement of dosPath would replace (the path
+  // resolved as CreateReplacement resolves it), links followed: false when
+  // there is none.
+  bool ReplacedIdentity(const std::string& dosPath, uint64_t& device, uint64_t& inode) const;
   // What tells one state of one file from any other: a file made in the
   // place of a deleted one may get its inode number again, not its stamp.
   struct FileStamp {

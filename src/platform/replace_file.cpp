@@ -186,11 +186,16 @@ void Machine::RemoveStaleReplacements(const std::string& dosPath) {
   if (removed) ForgetListings();
 }
 
-bool Machine::PathIdentity(const std::string& dosPath, uint64_t& device, uint64_t& inode) const {
+bool Machine::ReplacedIdentity(const std::string& dosPath, uint64_t& device,
+                               uint64_t& inode) const {
   std::string host;
   int err = 0;
   struct stat st;
-  if (!ResolvePath(dosPath, host, err) || stat(host.c_str(), &st) != 0) return false;
+  // Resolved for creating, as the replacement is: a name missing from its
+  // directory is the new file there, not one found by trying every other
+  // spelling of every directory above (listings of each that a convert
+  // beside a new text file would wait for).
+  if (!ResolvePath(dosPath, host, err, true) || stat(host.c_str(), &st) != 0) return false;
   device = uint64_t(st.st_dev);
   inode = uint64_t(st.st_ino);
   return true;

@@ -60,13 +60,14 @@ inline void PutExportChar(Viewer& v, uint8_t ch) {
 // True when the export name stands for the document being exported: a
 // ".txt" document, or one reached through a link or another name of the
 // same file (notes.htm a link to notes.txt, s.htm a hard link of s.txt).
-// The file itself is compared, not its name.
+// The file itself is compared, not its name: the one the export would
+// replace.
 bool ExportsOntoItself(Viewer& v, const std::string& name) {
   uint64_t docDevice = 0, docInode = 0, outDevice = 0, outInode = 0;
   const int16_t doc = v.doc.DocHandle;
   if (doc < 0 || doc >= DocSlotLimit) return false;
   if (!v.pc.FileIdentity(v.cache.slots[size_t(doc)].file, docDevice, docInode)) return false;
-  if (!v.pc.PathIdentity(name, outDevice, outInode)) return false;
+  if (!v.pc.ReplacedIdentity(name, outDevice, outInode)) return false;
   return docDevice == outDevice && docInode == outInode;
 }
 

@@ -223,6 +223,22 @@ TEST(RenderTextExport, NeverExportedOverItselfUnderAnotherName) {
   }
 }
 
+// The text file is made beside the document even where another spelling of
+// its directory ("A" beside "a") holds a text of that name that is the
+// document under a hard link: that file is not the one the export
+// replaces, so the export is neither refused nor written there.
+TEST(RenderTextExport, OtherSpellingOfTheDirectoryIsNotTheTarget) {
+  qvtest::Rig run;
+  std::filesystem::create_directory(run.Host("a"));
+  std::filesystem::create_directory(run.Host("A"));
+  const std::string page = "<html><body>the export</body></html>\n";
+  const std::string doc = run.Write("a/page.htm", page);
+  std::filesystem::create_hard_link(doc, run.Host("A/page.txt"));
+  EXPECT_EQ(run.Run({"-C", doc}), 0) << run.backend.errorLog;
+  EXPECT_NE(qvtest::ReadFile(run.Host("a/page.txt")).find("the export"), std::string::npos);
+  EXPECT_EQ(qvtest::ReadFile(run.Host("A/page.txt")), page);
+}
+
 // A text file that is a link is replaced as a name: what it leads to is
 // never written, and the new file holds the export.
 TEST(RenderTextExport, LinkAtTheTextNameIsReplacedNotWrittenThrough) {
