@@ -93,8 +93,7 @@ void ParseExtensionText(ExtTable& table, const std::string& contents) {
 
 void ReadExtensionFile(Viewer& v) {
   ResetExtensionTable(v.ext);
-  std::string path = ShortPathForm(ProgramFilePath(v, "quenlow.ext"));
-  int fd = v.pc.OpenFile(path, 0);
+  const int fd = OpenProgramFile(v, "quenlow.ext");
   if (fd < 0) return;
   // Line by line to the end of the file, a Ctrl-Z or the fiftieth entry;
   // a read error stops the reading and keeps the entries read so far.

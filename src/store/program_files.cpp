@@ -4,27 +4,28 @@
 
 namespace qv {
 
-namespace {
-
-bool IsFile(Viewer& v, const std::string& dosPath) {
-  const int handle = v.pc.OpenFile(dosPath, 0);
-  if (handle < 0) return false;
-  v.pc.CloseFile(handle);
-  return true;
-}
-
-}  // namespace
-
-std::string ProgramFilePath(Viewer& v, const std::string& name) {
+int OpenProgramFile(Viewer& v, const std::string& name, std::string* path) {
   std::string dir = v.pc.ProgramPath();
   DirectoryPart(dir);
   std::string beside = dir + "\\" + name;
   CutString(beside);
-  if (IsFile(v, beside)) return beside;
+  int handle = v.pc.OpenFile(beside, 0);
+  if (handle >= 0) {
+    if (path) *path = beside;
+    return handle;
+  }
   std::string shared = v.pc.ExpandPath(dir + "\\..\\share\\quenlow\\" + name);
   CutString(shared);
-  if (IsFile(v, shared)) return shared;
-  return beside;
+  handle = v.pc.OpenFile(shared, 0);
+  if (path) *path = handle >= 0 ? shared : beside;
+  return handle;
+}
+
+std::string ProgramFilePath(Viewer& v, const std::string& name) {
+  std::string path;
+  const int handle = OpenProgramFile(v, name, &path);
+  if (handle >= 0) v.pc.CloseFile(handle);
+  return path;
 }
 
 }  // namespace qv

@@ -86,5 +86,9 @@ void DirectoryPart(std::string& path);
 // ..\share\quenlow\ from the program's directory, as an installed program
 // keeps them; beside the program when neither is there.
 std::string ProgramFilePath(Viewer& v, const std::string& name);
+// The same file opened for reading, found as ProgramFilePath finds it, so
+// that a reader resolves and opens it once: the handle, or a negative DOS
+// error code; path, when given, is ProgramFilePath's answer.
+int OpenProgramFile(Viewer& v, const std::string& name, std::string* path = nullptr);
 
 }  // namespace qv
