@@ -5,32 +5,24 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "nav/nav.h"
-#include "platform/test_backend.h"
-#include "render/render.h"
-#include "store/store.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+namespace fs = qvbench::fs;
 
 constexpr int32_t kFindBytes = 32 * 1024 * 1024;
 
 // 32 MB of word-like text with line breaks, made once in a temporary file.
 struct FindDocument {
-  fs::path dir;
-  fs::path file;
-  FindDocument() {
-    std::random_device rd;
-    dir = fs::temp_directory_path() / ("qvbench_find_" + std::to_string(rd()));
-    fs::create_directories(dir);
-    file = dir / "words.txt";
+  qvbench::BenchDir dir{"qvbench_find"};
+  fs::path file = dir.Write("words.txt", Words());
+  static std::string Words() {
     const char* words[] = {"the ", "viewer ", "shows ", "each ", "page ", "of ", "text ",
                            "and ", "every ", "line ", "is ", "laid ", "out ", "once ", "\r\n"};
     std::string text;
@@ -43,11 +35,7 @@ struct FindDocument {
       text += words[x % 15];
     }
     text.resize(size_t(kFindBytes));
-    std::ofstream(file, std::ios::binary).write(text.data(), std::streamsize(text.size()));
-  }
-  ~FindDocument() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    return text;
   }
 };
 

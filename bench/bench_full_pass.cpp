@@ -14,20 +14,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "platform/test_backend.h"
-#include "render/render.h"
-#include "shell/shell.h"
-#include "store/store.h"
+#include "bench_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+namespace fs = qvbench::fs;
 
 constexpr size_t kGeneratedBytes = 100u * 1024u * 1024u;
 
@@ -77,78 +71,23 @@ std::string GeneratedText(bool html) {
   return out;
 }
 
-struct GeneratedFiles {
-  fs::path dir;
-  fs::path html, text;
-  GeneratedFiles() {
-    std::random_device rd;
-    dir = fs::temp_directory_path() / ("qvbench_pass_" + std::to_string(rd()));
-    fs::create_directories(dir);
-    html = dir / "pass.htm";
-    text = dir / "pass.asc";
-    for (auto [path, isHtml] : {std::pair{html, true}, std::pair{text, false}}) {
-      std::string bytes = GeneratedText(isHtml);
-      std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    }
-  }
-  ~GeneratedFiles() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
-
 fs::path BenchFile(bool html) {
   const char* given = std::getenv(html ? "QV_BENCH_HTML" : "QV_BENCH_TEXT");
   if (given && *given) return fs::absolute(given);
-  static GeneratedFiles files;
-  return html ? files.html : files.text;
+  static const qvbench::BenchDir dir("qvbench_pass");
+  static const fs::path htmlFile = dir.Write("pass.htm", GeneratedText(true));
+  static const fs::path textFile = dir.Write("pass.asc", GeneratedText(false));
+  return html ? htmlFile : textFile;
 }
-
-// The viewer as the main sequence leaves it before the document loop:
-// screen geometry and buffer, the cache with 4 blocks, the line table.
-struct PassFixture {
-  qv::Machine pc;
-  qv::Viewer v;
-  bool ready = false;
-  PassFixture() : pc(std::make_unique<qv::TestBackend>()), v(pc) {
-    qv::SetUpScreen(v);
-    qv::SetUpCache(v, 4);
-    if (!qv::AllocDosBlock(pc, v.lines.block, qv::LineTableBytes)) return;
-    qv::AttachLineTable(v);
-    ready = true;
-  }
-  ~PassFixture() {
-    if (ready) qv::FreeDosBlock(pc, v.lines.block);
-    qv::TearDownCache(v);
-  }
-};
 
 // One opening: the steps of the document loop up to the end of the full pass.
 // Returns the bytes the pass covered (the piece, unless the pass stopped
 // at slot 10000 before the end of it), or -1 when the file cannot be opened.
 int32_t OpenAndPass(qv::Viewer& v, const std::string& dosPath) {
-  qv::LayoutState& l = v.layout;
-  l.PreMode = true;
-  l.FrameMode = false;
-  l.ScriptDepth = 0;
-  v.doc.CurrentPath = dosPath;
-  v.doc.DocHandle = qv::OpenDocument(v, dosPath);
-  if (v.doc.DocHandle < 0) return -1;
-  v.doc.DocEnd = qv::DocumentSize(v, v.doc.DocHandle);
-  qv::ResetLineTable(v);
-  v.lines.TopLine = 0;
-  v.encoding.EncodingIndex = 0;
-  qv::SelectEncoding(v);
-  l.SelectedLink = 0;
-  l.LinkCount = 0;
-  v.lines.LineCount = 0;
-  v.screen.ScreenOutput = false;
-  qv::DrawPage(v, 0);
-
-  const int32_t reached = qv::RunFullPass(v, int32_t(v.geometry.ViewRows) - 2);
+  if (!qvbench::OpenForPass(v, dosPath)) return -1;
+  const int32_t reached = qv::RunFullPass(v, qvbench::FirstPassLine(v));
   const int32_t covered = reached < qv::NoLine ? reached : v.doc.DocEnd;
-  qv::CloseDocument(v, v.doc.DocHandle);
-  v.doc.DocHandle = -1;
+  qvbench::CloseAfterPass(v);
   return covered;
 }
 
@@ -159,7 +98,7 @@ void BM_FullPass(benchmark::State& state, bool html, bool alone) {
     state.SkipWithError(("no file " + file.string()).c_str());
     return;
   }
-  PassFixture f;
+  qvbench::BenchViewer f;
   if (!f.ready) {
     state.SkipWithError("no memory for the line table");
     return;

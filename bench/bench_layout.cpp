@@ -12,25 +12,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
-#include <unistd.h>
 
-#include "platform/test_backend.h"
-#include "render/render.h"
-#include "shell/shell.h"
-#include "store/store.h"
+#include "bench_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+namespace fs = qvbench::fs;
 
-size_t LayoutBenchBytes() {
-  const char* mb = std::getenv("QV_LAYOUT_MB");
-  const long n = (mb != nullptr) ? std::atol(mb) : 100;
-  return size_t(n > 0 ? n : 100) * 1024u * 1024u;
-}
+size_t LayoutBenchBytes() { return qvbench::MegabytesFrom("QV_LAYOUT_MB", 100); }
 
 struct Words {
   uint32_t x = 7u;
@@ -111,22 +101,9 @@ std::string MakeText(size_t size) {
 }
 
 struct LayoutBenchFiles {
-  fs::path dir, html, text;
-  LayoutBenchFiles() {
-    dir = fs::temp_directory_path() / ("qvlayoutbench_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    html = dir / "big.htm";
-    text = dir / "big.txt";
-    const size_t size = LayoutBenchBytes();
-    for (auto [path, isHtml] : {std::pair{html, true}, std::pair{text, false}}) {
-      const std::string bytes = isHtml ? MakeHtml(size) : MakeText(size);
-      std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    }
-  }
-  ~LayoutBenchFiles() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  qvbench::BenchDir dir{"qvlayoutbench"};
+  fs::path html = dir.Write("big.htm", MakeHtml(LayoutBenchBytes()));
+  fs::path text = dir.Write("big.txt", MakeText(LayoutBenchBytes()));
 };
 
 LayoutBenchFiles& Files() {
@@ -134,40 +111,12 @@ LayoutBenchFiles& Files() {
   return files;
 }
 
-// The viewer as the main sequence leaves it before the document loop.
-struct LayoutBenchViewer {
-  qv::Machine pc;
-  qv::Viewer v;
-  bool ready = false;
-  LayoutBenchViewer() : pc(std::make_unique<qv::TestBackend>()), v(pc) {
-    qv::SetUpScreen(v);
-    qv::SetUpCache(v, 4);
-    if (!qv::AllocDosBlock(pc, v.lines.block, qv::LineTableBytes)) return;
-    qv::AttachLineTable(v);
-    ready = true;
-  }
-  ~LayoutBenchViewer() {
-    if (ready) qv::FreeDosBlock(pc, v.lines.block);
-    qv::TearDownCache(v);
-  }
-};
-
-// One opening as the document loop does it; gives the bytes laid out.
+// One opening as the document loop does it, then every line laid out one
+// after the other on one core; gives the bytes laid out.
 int64_t LayOutDocument(qv::Viewer& v, const std::string& dosPath) {
-  v.layout.PreMode = true;
-  v.layout.FrameMode = false;
-  v.doc.DocHandle = qv::OpenDocument(v, dosPath);
-  if (v.doc.DocHandle < 0) return -1;
-  v.doc.DocEnd = qv::DocumentSize(v, v.doc.DocHandle);
-  qv::ResetLineTable(v);
-  v.lines.TopLine = 0;
-  qv::SelectEncoding(v);
-  v.layout.SelectedLink = 0;
-  v.layout.LinkCount = 0;
-  v.screen.ScreenOutput = false;
-  qv::DrawPage(v, 0);
+  if (!qvbench::OpenForPass(v, dosPath)) return -1;
   int32_t& n = v.lines.TopLine;
-  n = int32_t(v.geometry.ViewRows) - 2;
+  n = qvbench::FirstPassLine(v);
   do {
     qv::LayoutLine(v, 1, int16_t(n));
     ++n;
@@ -175,8 +124,7 @@ int64_t LayOutDocument(qv::Viewer& v, const std::string& dosPath) {
   v.lines.LineCount = n >= qv::MaxLines ? int32_t(qv::MaxLines - 1) : n;
   qv::SetLineStart(v, n < qv::MaxLines ? n : qv::MaxLines, qv::NoLine);
   const int64_t laid = v.doc.DocEnd;
-  qv::CloseDocument(v, v.doc.DocHandle);
-  v.doc.DocHandle = -1;
+  qvbench::CloseAfterPass(v);
   return laid;
 }
 
@@ -190,7 +138,7 @@ double CatSeconds(const fs::path& file) {
 
 void BM_LayoutFullPass(benchmark::State& state, bool html) {
   const fs::path file = html ? Files().html : Files().text;
-  LayoutBenchViewer b;
+  qvbench::BenchViewer b;
   if (!b.ready) {
     state.SkipWithError("no memory for the line table");
     return;

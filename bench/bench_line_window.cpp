@@ -11,76 +11,43 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <random>
 #include <string>
 
-#include "platform/test_backend.h"
-#include "render/render.h"
-#include "shell/shell.h"
-#include "store/store.h"
+#include "bench_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+namespace fs = qvbench::fs;
 
-struct GeneratedPage {
-  fs::path dir, file;
-  GeneratedPage() {
-    std::random_device rd;
-    dir = fs::temp_directory_path() / ("qvbench_window_" + std::to_string(rd()));
-    fs::create_directories(dir);
-    file = dir / "window.htm";
-    std::string page = "<html><title>Window</title><body>\n";
-    for (int i = 0; page.size() < (40u << 20); ++i)
-      page += "<p>Paragraph " + std::to_string(i) +
-              " of words to fill a line or two, <b>bold</b> and <a href=x.htm>a link</a>.\n";
-    std::ofstream(file, std::ios::binary).write(page.data(), std::streamsize(page.size()));
-  }
-  ~GeneratedPage() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
+std::string GeneratedPage() {
+  std::string page = "<html><title>Window</title><body>\n";
+  for (int i = 0; page.size() < (40u << 20); ++i)
+    page += "<p>Paragraph " + std::to_string(i) +
+            " of words to fill a line or two, <b>bold</b> and <a href=x.htm>a link</a>.\n";
+  return page;
+}
 
 fs::path PageFile() {
   const char* given = std::getenv("QV_BENCH_HTML");
   if (given && *given) return fs::absolute(given);
-  static GeneratedPage page;
-  return page.file;
+  static const qvbench::BenchDir dir("qvbench_window");
+  static const fs::path file = dir.Write("window.htm", GeneratedPage());
+  return file;
 }
 
 // The viewer after opening the page as the document loop does, up to the
 // end of the full pass (line by line: the window is what is measured).
 struct WindowFixture {
-  qv::Machine pc;
-  qv::Viewer v;
+  qvbench::BenchViewer b;
+  qv::Viewer& v = b.v;
   bool ready = false;
-  WindowFixture() : pc(std::make_unique<qv::TestBackend>()), v(pc) {
-    qv::SetUpScreen(v);
-    qv::SetUpCache(v, 4);
-    if (!qv::AllocDosBlock(pc, v.lines.block, qv::LineTableBytes)) return;
-    qv::AttachLineTable(v);
-    v.doc.CurrentPath = pc.DosFormOf(PageFile().string());
-    v.doc.DocHandle = qv::OpenDocument(v, v.doc.CurrentPath);
-    if (v.doc.DocHandle < 0) return;
-    v.doc.DocEnd = qv::DocumentSize(v, v.doc.DocHandle);
-    v.layout.PreMode = true;
-    v.layout.FrameMode = false;
-    qv::ResetLineTable(v);
-    qv::SelectEncoding(v);
-    v.screen.ScreenOutput = false;
-    qv::DrawPage(v, 0);
-    qv::RunFullPass(v, int32_t(v.geometry.ViewRows) - 2);
+  WindowFixture() {
+    if (!b.ready || !qvbench::OpenForPass(v, b.pc.DosFormOf(PageFile().string()))) return;
+    qv::RunFullPass(v, qvbench::FirstPassLine(v));
     v.lines.TopLine = 0;
     v.screen.ScreenOutput = true;
     ready = v.lines.Windowed;
-  }
-  ~WindowFixture() {
-    if (v.doc.DocHandle >= 0) qv::CloseDocument(v, v.doc.DocHandle);
-    if (v.lines.entries != nullptr) qv::FreeDosBlock(pc, v.lines.block);
-    qv::TearDownCache(v);
   }
 };
 

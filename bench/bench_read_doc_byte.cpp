@@ -4,42 +4,31 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "platform/test_backend.h"
-#include "store/store.h"
+#include "bench_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+namespace fs = qvbench::fs;
 
 constexpr int32_t kBenchBytes = 64 * 1024 * 1024;
 
 // The document: 64 MB of text-like bytes in a temporary file, made once.
 struct BenchDocument {
-  fs::path dir;
-  fs::path file;
-  std::vector<uint8_t> bytes;
-  BenchDocument() {
-    std::random_device rd;
-    dir = fs::temp_directory_path() / ("qvbench_" + std::to_string(rd()));
-    fs::create_directories(dir);
-    file = dir / "big.txt";
-    bytes.resize(size_t(kBenchBytes));
+  std::vector<uint8_t> bytes = Bytes();
+  qvbench::BenchDir dir{"qvbench"};
+  fs::path file = dir.Write("big.txt", std::string(bytes.begin(), bytes.end()));
+  static std::vector<uint8_t> Bytes() {
+    auto bytes = std::vector<uint8_t>(size_t(kBenchBytes));
     uint32_t x = 12345;
     for (auto& b : bytes) {
       x = x * 1103515245u + 12345u;
       b = uint8_t(32 + (x >> 16) % 95);
     }
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), kBenchBytes);
-  }
-  ~BenchDocument() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    return bytes;
   }
 };
 

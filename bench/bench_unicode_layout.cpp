@@ -24,27 +24,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "platform/glyphs.h"
-#include "platform/test_backend.h"
-#include "render/render.h"
-#include "shell/shell.h"
-#include "store/store.h"
+#include "bench_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+namespace fs = qvbench::fs;
 
-size_t PageBytes() {
-  const char* mb = std::getenv("QV_UNICODE_MB");
-  const long n = (mb != nullptr) ? std::atol(mb) : 100;
-  return size_t(n > 0 ? n : 100) * 1024u * 1024u;
-}
+size_t PageBytes() { return qvbench::MegabytesFrom("QV_UNICODE_MB", 100); }
 
 struct Lcg {
   uint32_t x = 11u;
@@ -146,11 +136,9 @@ std::string AsLatin1(const std::string& s) {
 }
 
 struct Pages {
-  fs::path dir;
+  qvbench::BenchDir dir{"qvunicodebench"};
   std::map<std::string, fs::path> files;
   Pages() {
-    dir = fs::temp_directory_path() / ("qvunicodebench_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
     const size_t size = PageBytes();
     const std::string plain = "<html><head>";
     const std::string utf8 = "<html><head><meta charset=\"utf-8\">";
@@ -162,12 +150,7 @@ struct Pages {
     Write("de_utf8", MakePage(size, kWestern, utf8, AsUtf8));
   }
   void Write(const std::string& name, const std::string& bytes) {
-    files[name] = dir / (name + ".htm");
-    std::ofstream(files[name], std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-  }
-  ~Pages() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    files[name] = dir.Write(name + ".htm", bytes);
   }
 };
 
@@ -182,51 +165,21 @@ std::map<std::string, double>& Speeds() {
   return speeds;
 }
 
-struct BenchViewer {
-  qv::Machine pc;
-  qv::Viewer v;
-  bool ready = false;
-  BenchViewer() : pc(std::make_unique<qv::TestBackend>()), v(pc) {
-    qv::SetUpScreen(v);
-    qv::SetUpCache(v, 4);
-    if (!qv::AllocDosBlock(pc, v.lines.block, qv::LineTableBytes)) return;
-    qv::AttachLineTable(v);
-    ready = true;
-  }
-  ~BenchViewer() {
-    if (ready) qv::FreeDosBlock(pc, v.lines.block);
-    qv::TearDownCache(v);
-  }
-};
-
 // One opening as the document loop does it, the full pass on one core;
 // gives the bytes laid out and the encoding found.
 int64_t LayOutPage(qv::Viewer& v, const std::string& dosPath, int16_t& encoding) {
-  v.layout.PreMode = true;
-  v.layout.FrameMode = false;
-  v.doc.DocHandle = qv::OpenDocument(v, dosPath);
-  if (v.doc.DocHandle < 0) return -1;
-  v.doc.DocEnd = qv::DocumentSize(v, v.doc.DocHandle);
-  qv::ResetLineTable(v);
-  v.lines.TopLine = 0;
-  qv::SelectEncoding(v);
+  if (!qvbench::OpenForPass(v, dosPath)) return -1;
   encoding = v.encoding.EncodingIndex;
-  v.layout.SelectedLink = 0;
-  v.layout.LinkCount = 0;
-  v.screen.ScreenOutput = false;
-  qv::DrawPage(v, 0);
-  // The full pass as the document loop runs it, on one core.
   v.exporting.LeastForPieces = INT64_MAX;
-  qv::RunFullPass(v, int32_t(v.geometry.ViewRows) - 2);
+  qv::RunFullPass(v, qvbench::FirstPassLine(v));
   const int64_t laid = v.doc.DocEnd;
-  qv::CloseDocument(v, v.doc.DocHandle);
-  v.doc.DocHandle = -1;
+  qvbench::CloseAfterPass(v);
   return laid;
 }
 
 void BM_UnicodeLayout(benchmark::State& state, const char* name, const char* twin) {
   const fs::path file = ThePages().files.at(name);
-  BenchViewer b;
+  qvbench::BenchViewer b;
   if (!b.ready) {
     state.SkipWithError("no memory for the line table");
     return;
