@@ -27,8 +27,8 @@
 #include <map>
 #include <string>
 
-#include "platform/glyphs.h"
 #include "bench_support.h"
+#include "platform/glyphs.h"
 
 namespace {
 
