@@ -205,10 +205,18 @@ template <bool Wide>
             // Characters above 7Fh of a Unicode page, decoded; the line's
             // room in bytes is counted again after them (they took fewer
             // columns than bytes, or more).
+            // The run's stop counts bytes, which a line of such
+            // characters holds more of than columns: the decoding goes on
+            // to the next byte that ends a run and stops itself where the
+            // line is full, rather than stopping at the stop and being
+            // entered again for the few bytes of room left.
+            const uint64_t untilEnd =
+                (hits & ~beyond) | (ends & ~inRuns & beyond & (~uint64_t(0) << at));
+            const uint64_t end = untilEnd != 0 ? uint64_t(__builtin_ctzll(untilEnd)) : 64;
             const DecodedRun d =
                 v.encoding.EncodingIndex == EncodingUtf8
-                    ? DecodeRun<true>(s, r, window, map, o0, at, next, high, inRuns, W, styleRun)
-                    : DecodeRun<false>(s, r, window, map, o0, at, next, high, inRuns, W, styleRun);
+                    ? DecodeRun<true>(s, r, window, map, o0, at, end, high, inRuns, W, styleRun)
+                    : DecodeRun<false>(s, r, window, map, o0, at, end, high, inRuns, W, styleRun);
             r.len = d.length;
             r.col = d.column;
             o = o0 + d.reached;
