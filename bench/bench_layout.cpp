@@ -22,12 +22,8 @@ namespace fs = qvbench::fs;
 
 size_t LayoutBenchBytes() { return qvbench::MegabytesFrom("QV_LAYOUT_MB", 100); }
 
-struct Words {
-  uint32_t x = 7u;
-  uint32_t Roll(uint32_t n) {
-    x = x * 1664525u + 1013904223u;
-    return (x >> 8) % n;
-  }
+struct Words : qvbench::Lcg {
+  Words() : Lcg(7u) {}
   const std::string& Next() {
     static const std::string kWords[] = {
         "layout", "line",  "of",    "a",      "document", "is",    "laid",   "out",

@@ -51,6 +51,17 @@ inline size_t MegabytesFrom(const char* name, long byDefault) {
   return size_t(n > 0 ? n : byDefault) * 1024u * 1024u;
 }
 
+// The generators' dice: the same numbers on every run, so that a page
+// generated again is the same page.
+struct Lcg {
+  uint32_t x;
+  explicit Lcg(uint32_t seed) : x(seed) {}
+  uint32_t Roll(uint32_t n) {
+    x = x * 1664525u + 1013904223u;
+    return (x >> 8) % n;
+  }
+};
+
 // The viewer as the main sequence leaves it before the document loop:
 // screen geometry and buffer, the cache with 4 blocks, the line table.
 struct BenchViewer {

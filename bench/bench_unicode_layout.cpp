@@ -36,13 +36,7 @@ namespace fs = qvbench::fs;
 
 size_t PageBytes() { return qvbench::MegabytesFrom("QV_UNICODE_MB", 100); }
 
-struct Lcg {
-  uint32_t x = 11u;
-  uint32_t Roll(uint32_t n) {
-    x = x * 1664525u + 1013904223u;
-    return (x >> 8) % n;
-  }
-};
+using qvbench::Lcg;
 
 const char* const kRussian[] = {
     "осенним", "утром", "старый", "смотритель", "маяка", "вышел", "на", "берег", "и",
@@ -74,7 +68,7 @@ std::string Prose(Lcg& r, const char* const (&words)[N], int count) {
 template <size_t N, class Encode>
 std::string MakePage(size_t size, const char* const (&words)[N], const std::string& head,
                      Encode encode) {
-  Lcg r;
+  Lcg r(11u);
   std::string out = encode(head + "<title>Unicode bench</title>\n"
                               "<style>body { margin: 0 }</style></head><body>\n");
   while (out.size() < size) {
