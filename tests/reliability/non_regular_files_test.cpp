@@ -27,7 +27,7 @@ bool ShowsNotFound(const Program& p) {
   return p.Row(0).find("not found. Press Bs to return.") != std::string::npos;
 }
 
-TEST(ReliabilitySpecialFiles, FifoAsTheDocumentIsNotFound) {
+TEST(ReliabilityNonRegularFiles, FifoAsTheDocumentIsNotFound) {
   struct Case {
     const char* what;
     bool viaLink;
@@ -63,7 +63,7 @@ TEST(ReliabilitySpecialFiles, FifoAsTheDocumentIsNotFound) {
   }
 }
 
-TEST(ReliabilitySpecialFiles, FifoAsALinkTargetCannotBeAccessed) {
+TEST(ReliabilityNonRegularFiles, FifoAsALinkTargetCannotBeAccessed) {
   EXPECT_EQ(qvtest::WithinDeadline([] {
               Program p;
               if (!Check(MakeFifo(p.dir + "/pipe.htm"), "a FIFO made")) return false;
@@ -81,7 +81,7 @@ TEST(ReliabilitySpecialFiles, FifoAsALinkTargetCannotBeAccessed) {
             "");
 }
 
-TEST(ReliabilitySpecialFiles, SettingsFilesThatAreNoFilesAreSkipped) {
+TEST(ReliabilityNonRegularFiles, SettingsFilesThatAreNoFilesAreSkipped) {
   struct Case {
     const char* what;
     bool extension;  // else the program file, which carries the colours
@@ -114,7 +114,7 @@ TEST(ReliabilitySpecialFiles, SettingsFilesThatAreNoFilesAreSkipped) {
 // F5 shows the not-found title. One at the page's name inside it (only the
 // user could have put it there) is replaced by the page as a name. Neither
 // is ever opened, so nothing waits.
-TEST(ReliabilitySpecialFiles, FifoAtTheListingNameShowsNoListing) {
+TEST(ReliabilityNonRegularFiles, FifoAtTheListingNameShowsNoListing) {
   for (bool inside : {false, true}) {
     SCOPED_TRACE(inside ? "at the page's name" : "at the private directory's name");
     EXPECT_EQ(qvtest::WithinDeadline([inside] {

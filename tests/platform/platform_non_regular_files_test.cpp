@@ -14,7 +14,7 @@
 namespace qv_platform_test {
 namespace {
 
-using PlatformSpecialFiles = PlatformTest;
+using PlatformNonRegularFiles = PlatformTest;
 
 bool Expect(int got, int want, const std::string& what) {
   if (got == want) return true;
@@ -22,7 +22,7 @@ bool Expect(int got, int want, const std::string& what) {
   return false;
 }
 
-TEST_F(PlatformSpecialFiles, FifosDevicesAndSocketsAreNotFound) {
+TEST_F(PlatformNonRegularFiles, FifosDevicesAndSocketsAreNotFound) {
   ASSERT_EQ(mkfifo(Host("pipe.htm").c_str(), 0600), 0);
   std::filesystem::create_symlink(Host("pipe.htm"), Host("to-pipe.htm"));
   std::filesystem::create_symlink("/dev/zero", Host("zero.ext"));
