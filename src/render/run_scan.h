@@ -130,16 +130,21 @@ template <bool Wide>
         blanks = scan.maskBlanks;
         spaces = scan.maskSpaces;
       } else {
-        if (tables.split) {
+        // The mask's four pieces of 16 bytes, the specials found by one of
+        // the two mask procedures.
+        const auto maskPieces = [&](auto specialMask) {
           for (int q = 0; q < 4; ++q) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + o0 + 16 * q));
             const uint32_t b = BelowMask(x, below);
-            hits |= uint64_t(LowSpecialMask(x, specials) | b) << (16 * q);
+            hits |= uint64_t(specialMask(x, specials) | b) << (16 * q);
             blanks |= uint64_t(b) << (16 * q);
             spaces |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(0x20)))))
                       << (16 * q);
             high |= uint64_t(uint32_t(_mm_movemask_epi8(x))) << (16 * q);
           }
+        };
+        if (tables.split) {
+          maskPieces([](__m128i x, const __m128i* sp) { return LowSpecialMask(x, sp); });
           // Bytes above 7Fh can only be the last three specials.
           if (high != 0) {
             for (int q = 0; q < 4; ++q) {
@@ -149,15 +154,7 @@ template <bool Wide>
             }
           }
         } else {
-          for (int q = 0; q < 4; ++q) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + o0 + 16 * q));
-            const uint32_t b = BelowMask(x, below);
-            hits |= uint64_t(SpecialMask(x, specials) | b) << (16 * q);
-            blanks |= uint64_t(b) << (16 * q);
-            spaces |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(0x20)))))
-                      << (16 * q);
-            high |= uint64_t(uint32_t(_mm_movemask_epi8(x))) << (16 * q);
-          }
+          maskPieces([](__m128i x, const __m128i* sp) { return SpecialMask(x, sp); });
         }
         scan.maskAt = here;
         scan.maskLoads = window.loads;
